@@ -1,0 +1,4 @@
+library(testthat)
+library(forwardsearch)
+
+test_check("forwardsearch")

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what the package's tests and examples need beyond a base R:
+# testthat, and robustbase for the Hawkins-Bradu-Kass data and the MCD start.
+# Debian's prebuilt packages when running as root, else CRAN sources.
+set -eu
+missing=$(Rscript -e 'p <- c("testthat", "robustbase"); cat(p[!vapply(p, requireNamespace, NA, quietly = TRUE)])')
+[ -z "$missing" ] && exit 0
+if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
+    debs=""
+    for p in $missing; do debs="$debs r-cran-$(echo "$p" | tr 'A-Z' 'a-z')"; done
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get install -y -qq $debs >/dev/null 2>&1 ||
+        { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq $debs >/dev/null; }
+else
+    Rscript -e "install.packages(strsplit('$missing', ' ')[[1]], repos = 'https://cloud.r-project.org')"
+fi
