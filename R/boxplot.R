@@ -63,14 +63,14 @@ inner_contour <- function(x, y, inner) {
     while (d > 1L && held(d) < target) d <- d - 1L
     best <- d
     if (d < length(hulls) && abs(held(d + 1L) - target) < abs(held(d) - target)) best <- d + 1L
-    held(best)
+    held(best) # computes the curve if no comparison needed it
     curves[[best]]
 }
 
 # The robust bivariate boxplot of one pair: inner and outer contours, the
 # robust centre (the mean of the units inside the inner contour) and which
 # units lie beyond the outer contour.
-bivariate_boxplot <- function(x, y, inner, outer, factor) {
+bivariate_boxplot <- function(x, y, inner, factor) {
     contour <- inner_contour(x, y, inner)
     if (is.null(contour)) {
         return(NULL)
@@ -130,7 +130,7 @@ fs_boxplot <- function(x, inner = 0.5, outer = 0.99) {
     p <- ncol(x)
     pairs <- utils::combn(p, 2L, simplify = FALSE)
     boxplots <- lapply(pairs, function(vars) {
-        box <- bivariate_boxplot(x[, vars[1L]], x[, vars[2L]], inner, outer, factor)
+        box <- bivariate_boxplot(x[, vars[1L]], x[, vars[2L]], inner, factor)
         if (is.null(box)) {
             stop("the units lie on a line in variables '", colnames(x)[vars[1L]], "' and '",
                 colnames(x)[vars[2L]], "'", call. = FALSE)
