@@ -1,0 +1,63 @@
+# Reference envelopes for the forward search (internal).
+#
+# fs_envelope_bisection(n, p, m0, levels, tolerance) returns, for every
+# subset size m = m0 .. n - 1 (one row each, rownames m) and every level L
+# (one column each, colnames the levels), the L-quantile of the m-th smallest
+# of n independent F(p, m - p - 1) values: the point v at which
+#   G(v) = pbeta(pf(v, p, m - p - 1), m, n - m + 1)
+# reaches L. The rows match the steps m0 .. n - 1 of a forward search from m0
+# units, side by side with its minOutside and nextDistance series.
+#
+# The native code brackets each quantile from a chi-square start and bisects
+# until the two bracketing probabilities differ by at most 'tolerance', then
+# returns the midpoint of the bracket, so |G(v) - L| <= tolerance. It ends on
+# every input:
+#   - level 0 gives -Inf, level 1 gives +Inf, and NaN, NA or a level outside
+#     [0, 1] gives NaN;
+#   - where the start falls at or below 0 (small m and small levels), the
+#     quantile is bracketed from [0, 1] upwards instead, and is exact as usual;
+#   - a tolerance of 0, a negative one or one finer than G's resolution
+#     bisects until the bracket's ends are adjacent doubles and returns its
+#     midpoint: the quantile to full precision;
+#   - a bracket that would have to grow beyond the largest double gives +Inf
+#     (for levels in [0, 1] this does not arise);
+#   - rows with m <= p + 1, where G is undefined, would be NaN; the argument
+#     check below keeps them out.
+# m0 = n gives a matrix of 0 rows. For n >= 1030 some binomial coefficients
+# choose(n, k) overflow double precision and G is undefined for the rows
+# m <= k of the largest such k: those rows are NA, with a warning, and the
+# native code is asked only for the others.
+fs_envelope_bisection <- function(n, p, m0, levels, tolerance = 1e-8) {
+    p <- check_count(p, "p", min = 1L)
+    n <- check_count(n, "n", min = p + 2L)
+    m0 <- check_count(m0, "m0", min = p + 2L, max = n)
+    if (!is.numeric(levels) || !is.null(dim(levels)))
+        stop("'levels' must be a numeric vector", call. = FALSE)
+    if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance))
+        stop("'tolerance' must be a single number", call. = FALSE)
+
+    m <- seq.int(m0, length.out = n - m0)
+    envelope <- matrix(NA_real_, nrow = n - m0, ncol = length(levels),
+                       dimnames = list(m = m, level = as.character(levels)))
+    first <- max(m0, envelope_first_defined(n))
+    if (first > m0)
+        warning("'n' = ", n, " overflows the binomial coefficients: no envelope for m < ",
+                first, call. = FALSE)
+    if (first < n && length(levels) > 0L) {
+        out <- .C("FScomputeEnvelope",
+                  n = n, p = p, m0 = as.integer(first),
+                  levels = as.double(levels), nLevels = length(levels),
+                  envelope = double((n - first) * length(levels)),
+                  tolerance = as.double(tolerance),
+                  NAOK = TRUE, PACKAGE = "forwardsearch")$envelope
+        envelope[m >= first, ] <- out
+    }
+    envelope
+}
+
+# The smallest subset size m whose summands choose(n, k), k = m .. n, are all
+# finite doubles; 0 when none overflows (every n up to 1029).
+envelope_first_defined <- function(n) {
+    overflow <- which(is.infinite(choose(n, seq.int(0L, n))))
+    if (length(overflow)) max(overflow) else 0L
+}
