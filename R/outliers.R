@@ -1,9 +1,13 @@
 # Outlier detection from the minimum distance outside the subset, in two
 # stages after Riani, Atkinson and Cerioli (2009).
 #
-# Signal. d(m) is read against the envelopes for n at m = m0 .. n - 1. The
+# Signal. d(m) is read against the envelopes for n from the half-sample size
+# h = ceiling((n + p + 1) / 2) on (or m0, if later): a homogeneous part must
+# hold at least half of the units, and before h the subsets are so small and
+# so concentrated that the envelopes' approximations fail (a signal at about
+# m = 15 .. 40 in four of ten outlier-free samples of 100 units, p = 5). The
 # final part of the search begins at m* = n - 13 (n / 200)^(1/2). A signal at
-# m is one of:
+# m >= h is one of:
 #   - anywhere: d(m) above the 99.999% envelope;
 #   - in the central part (m < m*): d(m), d(m + 1), d(m + 2) above 99.99%;
 #   - in the final part: d(m) and d(m + 1) above 99.9%, or d(m) above
@@ -20,7 +24,7 @@ final_part_start <- function(n) n - 13 * sqrt(n / 200)
 
 find_signal <- function(d, m, n, p, m0, alpha) {
     env <- envelope_exact(n, p, m0, c(1 - alpha, 0.999, 0.9999, 0.99999))
-    above <- d > env # columns: 1 - alpha, 99.9%, 99.99%, 99.999%
+    above <- d > env & m >= ceiling((n + p + 1) / 2) # columns: 1 - alpha, 99.9%, 99.99%, 99.999%
     steps <- length(m)
     ahead <- function(col, k) { # above at m + k, FALSE past the end
         c(above[-seq_len(k), col], rep(FALSE, k))

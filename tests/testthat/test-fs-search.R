@@ -1,0 +1,92 @@
+slow <- function() skip_if_not(identical(Sys.getenv("FS_SLOW_TESTS"), "true"), "slow test")
+
+test_that("fs_search shapes its statistics for R, with names kept", {
+    set.seed(21)
+    x <- data.frame(a = rnorm(30), b = rnorm(30), c = runif(30), row.names = paste0("u", 1:30))
+    fit <- fs_search(x, start = c(3, 8, 12, 20, 25))
+    steps <- 26L
+    expect_s3_class(fit, "fs_search")
+    expect_identical(fit$m, 5:30)
+    expect_identical(dim(fit$distances), c(30L, steps))
+    expect_identical(rownames(fit$distances), paste0("u", 1:30))
+    expect_identical(colnames(fit$means), c("a", "b", "c"))
+    expect_identical(dim(fit$covariances), c(3L, 3L, steps))
+    expect_type(fit$membership, "logical")
+    expect_length(fit$minOutside, steps - 1)
+    # Each covariance is that of the subset the membership names.
+    for (t in c(1, 10, steps)) {
+        S <- cov(as.matrix(x)[fit$membership[, t], ])
+        expect_equal(unname(fit$covariances[, , t]), unname(S), tolerance = 1e-10)
+        expect_equal(unname(fit$means[t, ]), unname(colMeans(x[fit$membership[, t], ])),
+                     tolerance = 1e-14)
+    }
+    # A unit joins at the step after its last step outside the subset.
+    late <- names(which.max(fit$joined))
+    t_join <- match(max(fit$joined), fit$m)
+    expect_false(fit$membership[late, t_join - 1])
+    expect_true(all(fit$membership[late, t_join:steps]))
+    boundary <- as.data.frame(fit)
+    expect_identical(names(boundary), c("m", "maxInside", "mthDistance", "minOutside", "nextDistance"))
+    expect_true(is.na(boundary$minOutside[steps]))
+})
+
+test_that("the start methods give valid starts and the random one follows the seed", {
+    set.seed(22)
+    x <- matrix(rnorm(60 * 3), 60, 3)
+    for (method in c("boxplot", "random", if (requireNamespace("robustbase", quietly = TRUE)) "mcd")) {
+        fit <- fs_search(x, start = method, seed = 5)
+        expect_true(fit$m0 >= 4 && !anyDuplicated(fit$start), label = method)
+    }
+    a <- fs_search(x, start = "random", seed = 9, m0 = 6)
+    b <- fs_search(x, start = "random", seed = 9, m0 = 6)
+    expect_identical(a$start, b$start)
+    expect_length(a$start, 6)
+    state <- .Random.seed
+    fs_search(x, start = "random", seed = 1)
+    expect_identical(.Random.seed, state)
+})
+
+test_that("large searches leave the n x T statistics out unless asked", {
+    slow()
+    set.seed(23)
+    x <- matrix(rnorm(2500 * 2), 2500, 2)
+    expect_message(fit <- fs_search(x, start = 1:3), "not monitored by default")
+    expect_null(fit$distances)
+    expect_null(fit$membership)
+    expect_length(fit$minOutside, 2500 - 3)
+})
+
+test_that("fs_search declares units 1 to 14 of the Hawkins-Bradu-Kass data", {
+    skip_if_not_installed("robustbase")
+    x <- robustbase::hbk[, 1:3]
+    for (start in c("boxplot", "mcd")) {
+        fit <- fs_search(x, start = start)
+        expect_identical(fit$outliers$units, 1:14, label = start)
+        expect_identical(fs_outliers(fit)$homogeneous, 61L)
+    }
+})
+
+test_that("the outlier rule signals in about alpha of outlier-free samples", {
+    slow()
+    set.seed(2026)
+    declared <- vapply(1:200, function(i) {
+        fit <- fs_search(matrix(rnorm(500), 100, 5), monitor = c("minOutside", "membership"))
+        length(fit$outliers$units) > 0
+    }, NA)
+    message("outlier-free samples with outliers declared: ", sum(declared), " of 200")
+    expect_lte(mean(declared), 0.02)
+})
+
+test_that("print, summary and plot methods run and return their object", {
+    set.seed(24)
+    x <- rbind(matrix(rnorm(80 * 2), 80, 2), matrix(rnorm(6 * 2, 6), 6, 2))
+    fit <- fs_search(x)
+    expect_output(print(fit), "Forward search on 86 units")
+    expect_output(print(summary(fit)), "boundary")
+    expect_true(all(81:86 %in% fit$outliers$units))
+    file <- tempfile(fileext = ".png")
+    grDevices::png(file)
+    expect_invisible(plot(fit, which = plot_kinds))
+    grDevices::dev.off()
+    expect_gt(file.size(file), 1000)
+})
