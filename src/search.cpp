@@ -8,6 +8,7 @@
 #include <R_ext/Utils.h>
 #include <Rmath.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 
@@ -74,8 +75,8 @@ void storeCovariance(int n, int p, int m, int t, int steps, double *subsetData, 
     for (int i = 0; i < p; i++)
         F77_CALL(dcopy)(&p, subsetData + i * n, &one, centered + i, &n);
     const double alpha = 1.0, beta = 0.0;
-    F77_CALL(dgemm)("N", "N", &p, &p, &p, &alpha, centered, &n, subsetData, &n, &beta, covariance,
-                    &p FCONE FCONE);
+    F77_CALL(dgemm)
+    ("N", "N", &p, &p, &p, &alpha, centered, &n, subsetData, &n, &beta, covariance, &p FCONE FCONE);
     const double divisor = m - 1;
     for (int k = 0; k < p * p; k++)
         covariance[k] = covariance[k] / divisor;
@@ -113,43 +114,75 @@ void storeMinOutside(int n, int m, int t, int *subset, const double *dist, doubl
     }
 }
 
-} // namespace
+// A distance and its unit, the record that the fast sort moves.
+struct Ranked {
+    double value;
+    int unit;
+};
 
-// One forward search: from the m0 units in subset[0 .. m0-1], fit the subset
-// mean and covariance at every subset size m = m0 .. n, compute the distance
-// of every unit, store the monitored statistics at step t = m - m0, and take
-// the m + 1 units of smallest distance as the next subset. T = n - m0 + 1.
+bool byValue(const Ranked &a, const Ranked &b) { return a.value < b.value; }
+
+// Sorts dist ascending and writes the unit indices in the same order into
+// sorted, with exactly the result of rsort_with_index on dist and the identity
+// order, in the entries that the search reads again: the first `needed`.
 //
-//   x             in   n x p data, unit i and variable j at i + j n
-//   n, p          in   number of units and of variables
-//   subset        in   first m0 entries: the start, 0-based and distinct;
-//                      then work array of n ints, alternating with order
-//   m0            in   size of the start; p + 1 <= m0; m0 > n writes nothing
-//   monitor       in   the nine flags selecting the outputs below
-//   scaled        in   nonzero: distances under S / det(S)^(1/p)
-//   distances     out  n x T, column t the distance of every unit
-//   means         out  T x p, row t the subset mean
-//   covariances   out  T x p(p+1)/2, row t the packed upper triangle of S
-//   determinants  out  T, det S
-//   membership    out  n x T ints; 1 in the rows of subset units, nothing else
-//   maxInside     out  T, largest distance inside the subset
-//   mthDistance   out  T, m-th smallest distance
-//   minOutside    out  T, smallest distance outside; element T-1 not written
-//   nextDistance  out  T, (m+1)-th smallest distance; element T-1 not written
-//   subsetData    work n x p, the centred subset rows and their QR factors
-//   centered      work n x p, every unit minus the subset mean, times R^-1
-//   center        work p; the mean of all n units on return
-//   dist          work n; the last step's distances, sorted, on return
-//   scratch       work n, summation scratch, then the Householder scalars
-//   qrWork        work n, work array of the QR factorisation
-//   order         work n ints, the unit indices carried by the sort
-// An output whose flag is 0 is never touched and may point anywhere.
-void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, const int *m0Ptr,
-             const MonitorFlags *monitor, const int *scaledPtr, double *distances, double *means,
-             double *covariances, double *determinants, int *membership, double *maxInside,
-             double *mthDistance, double *minOutside, double *nextDistance, double *subsetData,
-             double *centered, double *center, double *dist, double *scratch, double *qrWork,
-             int *order) {
+// Where the needed smallest distances are all distinct, not NaN, and smaller
+// than every other distance, those entries have one correct order, and any
+// sort gives it; the fast path sorts `ranked`, which holds every unit in the
+// previous step's order, nearly sorted for this step, by an insertion sort
+// that gives way to std::sort after about 4n moves. Otherwise, ties or NaNs
+// at the boundary, rsort_with_index decides. When needed < n the entries
+// beyond it hold some order of the other units.
+//
+//   ranked  work n records; on entry their units are a permutation of
+//           0 .. n-1, on return the units sorted by this step's distance
+void sortDistances(int n, int needed, double *dist, int *sorted, Ranked *ranked) {
+    bool anyNaN = false;
+    for (int i = 0; i < n; i++) {
+        const double value = dist[ranked[i].unit];
+        ranked[i].value = value;
+        anyNaN = anyNaN || std::isnan(value);
+    }
+    bool distinct = !anyNaN;
+    if (distinct) {
+        long budget = 4L * n;
+        int i = 1;
+        for (; i < n && budget >= 0; i++) {
+            const Ranked moving = ranked[i];
+            int j = i;
+            for (; j > 0 && ranked[j - 1].value > moving.value; j--)
+                ranked[j] = ranked[j - 1];
+            ranked[j] = moving;
+            budget -= i - j;
+        }
+        if (i < n)
+            std::sort(ranked, ranked + n, byValue);
+        // Positions 0 .. needed-1 distinct and below the rest.
+        const int last = needed < n ? needed : n - 1;
+        for (int k = 0; k < last && distinct; k++)
+            distinct = ranked[k].value < ranked[k + 1].value;
+    }
+    if (distinct) {
+        for (int i = 0; i < n; i++) {
+            dist[i] = ranked[i].value;
+            sorted[i] = ranked[i].unit;
+        }
+    } else {
+        for (int i = 0; i < n; i++)
+            sorted[i] = i;
+        rsort_with_index(dist, sorted, n);
+        for (int i = 0; i < n; i++)
+            ranked[i].unit = sorted[i];
+    }
+}
+
+// The search of FStrelk, with the sort's work array of n records.
+void forwardSearch(const double *x, const int *nPtr, const int *pPtr, int *subset, const int *m0Ptr,
+                   const MonitorFlags *monitor, const int *scaledPtr, double *distances,
+                   double *means, double *covariances, double *determinants, int *membership,
+                   double *maxInside, double *mthDistance, double *minOutside, double *nextDistance,
+                   double *subsetData, double *centered, double *center, double *dist,
+                   double *scratch, double *qrWork, int *order, Ranked *ranked) {
     const int n = *nPtr;
     const int p = *pPtr;
     const int m0 = *m0Ptr;
@@ -169,6 +202,8 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
     int info = 0;
     int *current = subset; // the step's subset, m units
     int *sorted = order;   // receives the step's sorted unit indices
+    for (int i = 0; i < n; i++)
+        ranked[i].unit = i;
 
     for (int m = m0, t = 0; m <= n; m++, t++) {
         // Gather the subset's rows, in subset order, into rows 0 .. m-1.
@@ -209,8 +244,8 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
 
         // Rows times R^-1; a row's squared norm times (m-1) is its squared
         // Mahalanobis distance under S.
-        F77_CALL(dtrsm)("R", "U", "N", "N", &n, &p, &unit, subsetData, &n, centered,
-                        &n FCONE FCONE FCONE FCONE);
+        F77_CALL(dtrsm)
+        ("R", "U", "N", "N", &n, &p, &unit, subsetData, &n, centered, &n FCONE FCONE FCONE FCONE);
         for (int i = 0; i < n; i++) {
             const double q = F77_CALL(ddot)(&p, centered + i, &n, centered + i, &n);
             dist[i] = std::sqrt(q * (m - 1));
@@ -233,9 +268,7 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
             storeMinOutside(n, m, t, current, dist, minOutside);
 
         // Sort the distances; the first m + 1 indices are the next subset.
-        for (int i = 0; i < n; i++)
-            sorted[i] = i;
-        rsort_with_index(dist, sorted, n);
+        sortDistances(n, m < n ? m + 1 : n, dist, sorted, ranked);
         if (flags.mthDistance)
             mthDistance[t] = dist[m - 1];
         if (flags.nextDistance && m < n)
@@ -247,9 +280,56 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
     }
 }
 
+} // namespace
+
+// One forward search: from the m0 units in subset[0 .. m0-1], fit the subset
+// mean and covariance at every subset size m = m0 .. n, compute the distance
+// of every unit, store the monitored statistics at step t = m - m0, and take
+// the m + 1 units of smallest distance as the next subset. T = n - m0 + 1.
+//
+//   x             in   n x p data, unit i and variable j at i + j n
+//   n, p          in   number of units and of variables
+//   subset        in   first m0 entries: the start, 0-based and distinct;
+//                      then work array of n ints, alternating with order
+//   m0            in   size of the start; p + 1 <= m0; m0 > n writes nothing
+//   monitor       in   the nine flags selecting the outputs below
+//   scaled        in   nonzero: distances under S / det(S)^(1/p)
+//   distances     out  n x T, column t the distance of every unit
+//   means         out  T x p, row t the subset mean
+//   covariances   out  T x p(p+1)/2, row t the packed upper triangle of S
+//   determinants  out  T, det S
+//   membership    out  n x T ints; 1 in the rows of subset units, nothing else
+//   maxInside     out  T, largest distance inside the subset
+//   mthDistance   out  T, m-th smallest distance
+//   minOutside    out  T, smallest distance outside; element T-1 not written
+//   nextDistance  out  T, (m+1)-th smallest distance; element T-1 not written
+//   subsetData    work n x p, the centred subset rows and their QR factors
+//   centered      work n x p, every unit minus the subset mean, times R^-1
+//   center        work p; the mean of all n units on return
+//   dist          work n; the last step's distances, sorted, on return
+//   scratch       work n, summation scratch, then the Householder scalars
+//   qrWork        work n, work array of the QR factorisation
+//   order         work n ints, the unit indices carried by the sort
+// An output whose flag is 0 is never touched and may point anywhere.
+void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, const int *m0Ptr,
+             const MonitorFlags *monitor, const int *scaledPtr, double *distances, double *means,
+             double *covariances, double *determinants, int *membership, double *maxInside,
+             double *mthDistance, double *minOutside, double *nextDistance, double *subsetData,
+             double *centered, double *center, double *dist, double *scratch, double *qrWork,
+             int *order) {
+    // The sort's records, needed only when the search runs.
+    const int n = *nPtr;
+    Ranked *ranked = nullptr;
+    if (*m0Ptr <= n)
+        ranked = reinterpret_cast<Ranked *>(S_alloc(n, sizeof(Ranked)));
+    forwardSearch(x, nPtr, pPtr, subset, m0Ptr, monitor, scaledPtr, distances, means, covariances,
+                  determinants, membership, maxInside, mthDistance, minOutside, nextDistance,
+                  subsetData, centered, center, dist, scratch, qrWork, order, ranked);
+}
+
 // Forward searches from each of k starts on the same data, keeping the
 // nextDistance series of every search. One set of workspaces, obtained once,
-// serves all searches: memory O(n p) whatever k.
+// serves all searches, the sort's records included: memory O(n p) whatever k.
 //
 //   x              in   n x p data, passed to every search
 //   n, p           in   number of units and of variables
@@ -285,14 +365,15 @@ void FStrelkRandomStart(const double *x, const int *nPtr, const int *pPtr, const
     double *qrWork = reinterpret_cast<double *>(S_alloc(n, sizeof(double)));
     int *subset = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
     int *order = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
+    Ranked *ranked = reinterpret_cast<Ranked *>(S_alloc(n, sizeof(Ranked)));
 
     const long seriesLength = n - m0;
     for (int j = 0; j < k; j++) {
         for (int i = 0; i < m0; i++)
             subset[i] = starts[j + static_cast<long>(i) * k];
-        FStrelk(x, &n, &p, subset, &m0, &flags, &scaled, &distances, &means, &covariances,
-                &determinants, &membership, &maxInside, &mthDistance, &minOutside,
-                nextDistances + j * seriesLength, subsetData, centered, center, dist, scratch,
-                qrWork, order);
+        forwardSearch(x, &n, &p, subset, &m0, &flags, &scaled, &distances, &means, &covariances,
+                      &determinants, &membership, &maxInside, &mthDistance, &minOutside,
+                      nextDistances + j * seriesLength, subsetData, centered, center, dist, scratch,
+                      qrWork, order, ranked);
     }
 }

@@ -1,0 +1,311 @@
+// The straightforward forward search, kept for the tests: the oracle that the
+// package's engine must match bit for bit. It sorts every step's distances
+// with rsort_with_index over all n units, starting from the identity order.
+// Compiled by the tests as its own shared object; exports refStrelk and
+// refStrelkRandomStart with the arguments of FStrelk and FStrelkRandomStart.
+#if defined(__clang__)
+#pragma clang fp contract(off)
+#elif defined(__GNUC__)
+#pragma GCC optimize("fp-contract=off")
+#endif
+
+#include <R.h>
+#include <R_ext/BLAS.h>
+#include <R_ext/Lapack.h>
+#include <R_ext/Utils.h>
+#include <Rmath.h>
+
+#include <cfloat>
+#include <cmath>
+
+struct MonitorFlags {
+    int distances, means, covariances, determinants, membership, maxInside, mthDistance, minOutside,
+        nextDistance;
+};
+
+// Pairwise summation over a balanced tree: each pass adds adjacent values
+// from the left, an odd value at the end of a pass joins the pass's last sum,
+// and the sums of a pass are stored in scratch directly behind those of the
+// pass before. The order of the additions is fixed because it decides the
+// last bits of the subset means and of the envelope probabilities.
+//
+//   count    number of terms; a count below 1 is the empty sum, 0.0
+//   values   term i at values[i * stride]; only read
+//   stride   distance between terms; used by the first pass only
+//   scratch  work array of count - popcount(count) doubles (at most count - 1);
+//            untouched when count is 1
+namespace {
+
+double dsum(int count, const double *values, int stride, double *scratch) {
+    if (count < 1)
+        return 0.0;
+    if (count == 1)
+        return values[0];
+
+    // First pass: reads the caller's strided terms.
+    int terms = count;
+    int pairs = terms / 2;
+    double *sums = scratch;
+    for (int i = 0; i < pairs; i++)
+        sums[i] = values[(2 * i) * stride] + values[(2 * i + 1) * stride];
+    if (terms % 2 == 1)
+        sums[pairs - 1] = sums[pairs - 1] + values[(terms - 1) * stride];
+
+    // Further passes: the previous pass's sums, contiguous.
+    while (pairs > 1) {
+        const double *previous = sums;
+        terms = pairs;
+        pairs = terms / 2;
+        sums = sums + terms;
+        for (int i = 0; i < pairs; i++)
+            sums[i] = previous[2 * i] + previous[2 * i + 1];
+        if (terms % 2 == 1)
+            sums[pairs - 1] = sums[pairs - 1] + previous[terms - 1];
+    }
+    return sums[0];
+}
+
+// The statistics of one step that are stored only on request, written at
+// step index t of their outputs. `subset` holds the step's m units.
+struct StepOutputs {
+    double *distances, *means, *covariances, *determinants;
+    int *membership;
+    double *maxInside, *mthDistance, *minOutside, *nextDistance;
+};
+
+// Subset covariance S = R'R / (m - 1) from the triangular factor R, stored in
+// row t of the packed T x p(p+1)/2 covariances: element (j, i), j <= i, in
+// column i(i+1)/2 + j. Clears the Householder vectors below R's diagonal in
+// subsetData and overwrites the leading p x p block of centered with R'.
+void storeCovariance(int n, int p, int m, int t, int steps, double *subsetData, double *centered,
+                     double *covariance, double *covariances) {
+    for (int j = 0; j < p; j++)
+        for (int i = j + 1; i < p; i++)
+            subsetData[i + j * n] = 0.0;
+    const int one = 1;
+    for (int i = 0; i < p; i++)
+        F77_CALL(dcopy)(&p, subsetData + i * n, &one, centered + i, &n);
+    const double alpha = 1.0, beta = 0.0;
+    F77_CALL(dgemm)
+    ("N", "N", &p, &p, &p, &alpha, centered, &n, subsetData, &n, &beta, covariance, &p FCONE FCONE);
+    const double divisor = m - 1;
+    for (int k = 0; k < p * p; k++)
+        covariance[k] = covariance[k] / divisor;
+    for (int i = 0; i < p; i++)
+        for (int j = 0; j <= i; j++)
+            covariances[t + (i * (i + 1) / 2 + j) * steps] = covariance[j + i * p];
+}
+
+// Largest distance among the m subset units, scanned in subset order.
+void storeMaxInside(int m, int t, const int *subset, const double *dist, double *maxInside) {
+    double running = 0.0;
+    maxInside[t] = running;
+    for (int k = 0; k < m; k++) {
+        if (dist[subset[k]] > running)
+            running = dist[subset[k]];
+        maxInside[t] = running;
+    }
+}
+
+// Smallest distance among the n - m units outside the subset. Sorts the
+// subset's indices so that one merge-like walk over 0 .. n-1 finds them.
+void storeMinOutside(int n, int m, int t, int *subset, const double *dist, double *minOutside) {
+    R_isort(subset, m);
+    double running = DBL_MAX;
+    minOutside[t] = running;
+    int k = 0;
+    for (int j = 0; j < n; j++) {
+        if (k < m && subset[k] == j) {
+            k++;
+        } else {
+            if (dist[j] < running)
+                running = dist[j];
+            minOutside[t] = running;
+        }
+    }
+}
+
+} // namespace
+
+// One forward search: from the m0 units in subset[0 .. m0-1], fit the subset
+// mean and covariance at every subset size m = m0 .. n, compute the distance
+// of every unit, store the monitored statistics at step t = m - m0, and take
+// the m + 1 units of smallest distance as the next subset. T = n - m0 + 1.
+//
+//   x             in   n x p data, unit i and variable j at i + j n
+//   n, p          in   number of units and of variables
+//   subset        in   first m0 entries: the start, 0-based and distinct;
+//                      then work array of n ints, alternating with order
+//   m0            in   size of the start; p + 1 <= m0; m0 > n writes nothing
+//   monitor       in   the nine flags selecting the outputs below
+//   scaled        in   nonzero: distances under S / det(S)^(1/p)
+//   distances     out  n x T, column t the distance of every unit
+//   means         out  T x p, row t the subset mean
+//   covariances   out  T x p(p+1)/2, row t the packed upper triangle of S
+//   determinants  out  T, det S
+//   membership    out  n x T ints; 1 in the rows of subset units, nothing else
+//   maxInside     out  T, largest distance inside the subset
+//   mthDistance   out  T, m-th smallest distance
+//   minOutside    out  T, smallest distance outside; element T-1 not written
+//   nextDistance  out  T, (m+1)-th smallest distance; element T-1 not written
+//   subsetData    work n x p, the centred subset rows and their QR factors
+//   centered      work n x p, every unit minus the subset mean, times R^-1
+//   center        work p; the mean of all n units on return
+//   dist          work n; the last step's distances, sorted, on return
+//   scratch       work n, summation scratch, then the Householder scalars
+//   qrWork        work n, work array of the QR factorisation
+//   order         work n ints, the unit indices carried by the sort
+// An output whose flag is 0 is never touched and may point anywhere.
+extern "C" void refStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset,
+                          const int *m0Ptr, const MonitorFlags *monitor, const int *scaledPtr,
+                          double *distances, double *means, double *covariances,
+                          double *determinants, int *membership, double *maxInside,
+                          double *mthDistance, double *minOutside, double *nextDistance,
+                          double *subsetData, double *centered, double *center, double *dist,
+                          double *scratch, double *qrWork, int *order) {
+    const int n = *nPtr;
+    const int p = *pPtr;
+    const int m0 = *m0Ptr;
+    const int scaled = *scaledPtr;
+    const MonitorFlags flags = *monitor;
+    const int steps = n - m0 + 1; // T
+
+    // The p x p product R'R, needed only for the covariances.
+    double *covariance = nullptr;
+    if (flags.covariances)
+        covariance = reinterpret_cast<double *>(S_alloc(static_cast<long>(p) * p, sizeof(double)));
+    if (m0 > n)
+        return;
+
+    const int one = 1;
+    const double unit = 1.0;
+    int info = 0;
+    int *current = subset; // the step's subset, m units
+    int *sorted = order;   // receives the step's sorted unit indices
+
+    for (int m = m0, t = 0; m <= n; m++, t++) {
+        // Gather the subset's rows, in subset order, into rows 0 .. m-1.
+        for (int i = 0; i < m; i++)
+            F77_CALL(dcopy)(&p, x + current[i], &n, centered + i, &n);
+
+        // Subset mean, summed in subset order.
+        for (int j = 0; j < p; j++)
+            center[j] = dsum(m, centered + j * n, 1, scratch) / m;
+
+        // Centre the subset rows and factorise them: R in subsetData.
+        for (int j = 0; j < p; j++)
+            for (int i = 0; i < m; i++)
+                centered[i + j * n] = centered[i + j * n] - center[j];
+        for (int j = 0; j < p; j++)
+            F77_CALL(dcopy)(&m, centered + j * n, &one, subsetData + j * n, &one);
+        F77_CALL(dgeqrf)(&m, &p, subsetData, &n, scratch, qrWork, &n, &info);
+
+        // Every unit minus the subset mean.
+        for (int j = 0; j < p; j++)
+            for (int i = 0; i < n; i++)
+                centered[i + j * n] = x[i + j * n] - center[j];
+
+        // |det R|, whence det S = det(R)^2 / (m-1)^p and the scale factor
+        // det(S)^(1/(2p)) that gives S / det(S)^(1/p) determinant 1.
+        double scale = 1.0;
+        if (scaled || flags.determinants) {
+            double d = 1.0;
+            for (int j = 0; j < p; j++)
+                d = d * subsetData[j + j * n];
+            if (d < 0.0)
+                d = -d;
+            if (flags.determinants)
+                determinants[t] = (d * d) / R_pow_di(m - 1, p);
+            if (scaled)
+                scale = R_pow(d, 1.0 / p) / std::sqrt(static_cast<double>(m - 1));
+        }
+
+        // Rows times R^-1; a row's squared norm times (m-1) is its squared
+        // Mahalanobis distance under S.
+        F77_CALL(dtrsm)
+        ("R", "U", "N", "N", &n, &p, &unit, subsetData, &n, centered, &n FCONE FCONE FCONE FCONE);
+        for (int i = 0; i < n; i++) {
+            const double q = F77_CALL(ddot)(&p, centered + i, &n, centered + i, &n);
+            dist[i] = std::sqrt(q * (m - 1));
+            if (scaled)
+                dist[i] = dist[i] * scale;
+        }
+
+        if (flags.distances)
+            F77_CALL(dcopy)(&n, dist, &one, distances + static_cast<long>(t) * n, &one);
+        if (flags.means)
+            F77_CALL(dcopy)(&p, center, &one, means + t, &steps);
+        if (flags.covariances)
+            storeCovariance(n, p, m, t, steps, subsetData, centered, covariance, covariances);
+        if (flags.membership)
+            for (int k = 0; k < m; k++)
+                membership[current[k] + static_cast<long>(t) * n] = 1;
+        if (flags.maxInside)
+            storeMaxInside(m, t, current, dist, maxInside);
+        if (flags.minOutside && m < n)
+            storeMinOutside(n, m, t, current, dist, minOutside);
+
+        // Sort the distances; the first m + 1 indices are the next subset.
+        for (int i = 0; i < n; i++)
+            sorted[i] = i;
+        rsort_with_index(dist, sorted, n);
+        if (flags.mthDistance)
+            mthDistance[t] = dist[m - 1];
+        if (flags.nextDistance && m < n)
+            nextDistance[t] = dist[m];
+
+        int *exchanged = current;
+        current = sorted;
+        sorted = exchanged;
+    }
+}
+
+// Forward searches from each of k starts on the same data, keeping the
+// nextDistance series of every search. One set of workspaces, obtained once,
+// serves all searches: memory O(n p) whatever k.
+//
+//   x              in   n x p data, passed to every search
+//   n, p           in   number of units and of variables
+//   starts         in   k x m0 ints, row j the start of search j (0-based),
+//                       element (j, i) at j + i k, used in its own order
+//   k              in   number of starts; k <= 0 runs no search
+//   m0             in   size of every start, p + 1 <= m0 <= n
+//   scaled         in   flag handed to every search
+//   nextDistances  out  (n - m0) x k; column j the series of search j,
+//                       element (m - m0, j) for m = m0 .. n-1
+extern "C" void refStrelkRandomStart(const double *x, const int *nPtr, const int *pPtr,
+                                     const int *starts, const int *kPtr, const int *m0Ptr,
+                                     const int *scaledPtr, double *nextDistances) {
+    const int n = *nPtr;
+    const int p = *pPtr;
+    const int k = *kPtr;
+    const int m0 = *m0Ptr;
+    const int scaled = *scaledPtr;
+
+    MonitorFlags flags = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    flags.nextDistance = 1;
+    // Placeholders for the outputs that are not monitored: never written.
+    double distances = 0.0, means = 0.0, covariances = 0.0, determinants = 0.0;
+    double maxInside = 0.0, mthDistance = 0.0, minOutside = 0.0;
+    int membership = 0;
+
+    const long np = static_cast<long>(n) * p;
+    double *subsetData = reinterpret_cast<double *>(S_alloc(np, sizeof(double)));
+    double *centered = reinterpret_cast<double *>(S_alloc(np, sizeof(double)));
+    double *center = reinterpret_cast<double *>(S_alloc(p, sizeof(double)));
+    double *dist = reinterpret_cast<double *>(S_alloc(n, sizeof(double)));
+    double *scratch = reinterpret_cast<double *>(S_alloc(n, sizeof(double)));
+    double *qrWork = reinterpret_cast<double *>(S_alloc(n, sizeof(double)));
+    int *subset = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
+    int *order = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
+
+    const long seriesLength = n - m0;
+    for (int j = 0; j < k; j++) {
+        for (int i = 0; i < m0; i++)
+            subset[i] = starts[j + static_cast<long>(i) * k];
+        refStrelk(x, &n, &p, subset, &m0, &flags, &scaled, &distances, &means, &covariances,
+                  &determinants, &membership, &maxInside, &mthDistance, &minOutside,
+                  nextDistances + j * seriesLength, subsetData, centered, center, dist, scratch,
+                  qrWork, order);
+    }
+}
