@@ -1,12 +1,9 @@
 #!/usr/bin/env bash
-# Installs the package and runs a forward search on the stack loss data that
-# ships with R, printing the minimum distance outside the subset per step.
+# Installs the package (and what it needs) and runs the main job, writing the
+# forward plots into the directory given as first argument (default fs-demo).
+# FS_LIB names the library to install into (default: the first writable one).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/tools/setup.sh"
-bash "$root/tools/devinstall.sh" "$@"
-Rscript -e '
-    x <- as.matrix(datasets::stackloss)
-    fit <- forwardsearch:::fs_engine(x, start = c(5, 6, 7, 8, 9, 10, 11, 12),
-                                     monitor = c("minOutside", "nextDistance"))
-    print(data.frame(m = head(fit$m, -1), minOutside = fit$minOutside))'
+bash "$root/tools/devinstall.sh" ${FS_LIB:+"$FS_LIB"}
+R_LIBS="${FS_LIB:-}${R_LIBS:+:$R_LIBS}" Rscript "$root/tools/demo.R" "${1:-fs-demo}"
