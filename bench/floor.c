@@ -1,0 +1,146 @@
+/* Cost floors for the benchmarks, compiled by bench/run.sh.
+ *
+ * floor_search: per subset size m = m0 .. n only the arithmetic that the
+ * search cannot avoid, with the engine's BLAS and LAPACK calls: the QR
+ * factorisation of an m x p subset (dgeqrf), the triangular solve of all n
+ * units (dtrsm) and one dot product per unit (ddot). The two copies that
+ * refill the matrices these calls overwrite are plain memcpy.
+ *
+ * envelope_replay: the envelope's bracketing and bisection replayed from
+ * its definition, recording every point at which G is evaluated.
+ * envelope_floor: for those points, the calls of Rf_pf and R_pow_di and the
+ * products and additions of G, in a bare loop, nothing else. */
+#define USE_FC_LEN_T
+#include <R.h>
+#include <R_ext/BLAS.h>
+#include <R_ext/Lapack.h>
+#include <Rmath.h>
+#include <string.h>
+
+#ifndef FCONE
+#define FCONE
+#endif
+
+void floor_search(const double *x, const int *nPtr, const int *pPtr, const int *m0Ptr,
+                  double *a, double *b, double *dist, double *tau, double *work) {
+    const int n = *nPtr, p = *pPtr, m0 = *m0Ptr, one = 1;
+    const double unit = 1.0;
+    int info = 0;
+    for (int m = m0; m <= n; m++) {
+        for (int j = 0; j < p; j++)
+            memcpy(a + (size_t)j * n, x + (size_t)j * n, (size_t)m * sizeof(double));
+        F77_CALL(dgeqrf)(&m, &p, a, &n, tau, work, &n, &info);
+        memcpy(b, x, (size_t)n * p * sizeof(double));
+        F77_CALL(dtrsm)("R", "U", "N", "N", &n, &p, &unit, a, &n, b, &n FCONE FCONE FCONE FCONE);
+        for (int i = 0; i < n; i++)
+            dist[i] = F77_CALL(ddot)(&p, b + i, &n, b + i, &n);
+    }
+}
+
+/* Pairwise sum over the balanced tree, as the library forms G. */
+static double pairwise(int count, double *v) {
+    while (count > 1) {
+        int h = count / 2;
+        for (int i = 0; i < h; i++)
+            v[i] = v[2 * i] + v[2 * i + 1];
+        if (count % 2 == 1)
+            v[h - 1] = v[h - 1] + v[count - 1];
+        count = h;
+    }
+    return v[0];
+}
+
+typedef struct {
+    int n, p, m;
+    const double *binomial;
+    double *terms;
+    double *points;
+    int *pointM;
+    int count, capacity;
+} Replay;
+
+static double G(Replay *r, double x) {
+    if (r->count < r->capacity) {
+        r->points[r->count] = x;
+        r->pointM[r->count] = r->m;
+    }
+    r->count++;
+    const int n = r->n, m = r->m;
+    const double F = Rf_pf(x, r->p, m - r->p - 1, 1, 0), Fc = 1 - F;
+    for (int k = m; k <= n; k++)
+        r->terms[k - m] = (R_pow_di(F, k) * r->binomial[k]) * R_pow_di(Fc, n - k);
+    return pairwise(n - m + 1, r->terms);
+}
+
+static double quantile(Replay *r, double x0, double level, double tolerance) {
+    const double s0 = G(r, x0);
+    double lo, hi, plo, phi;
+    if (s0 > level) {
+        lo = 0.0, plo = 0.0, hi = x0, phi = s0;
+    } else {
+        lo = x0, plo = s0, hi = 2.0 * x0, phi = G(r, hi);
+        if (phi < level && hi <= 0.0) /* G is 0 on the non-positive axis */
+            lo = 0.0, plo = 0.0, hi = 1.0, phi = G(r, hi);
+        while (phi < level && hi < R_PosInf)
+            lo = hi, plo = phi, hi = 2.0 * hi, phi = G(r, hi);
+    }
+    while (phi - plo > tolerance) {
+        const double mid = (lo + hi) * 0.5;
+        if (mid == lo || mid == hi)
+            return mid;
+        const double s = G(r, mid);
+        if (s < level)
+            lo = mid, plo = s;
+        else
+            hi = mid, phi = s;
+    }
+    return (lo + hi) * 0.5;
+}
+
+/* evaluations: out, one count per quantile, row m - m0, column j. */
+void envelope_replay(const int *nPtr, const int *pPtr, const int *m0Ptr, const double *levels,
+                     const int *nLevelsPtr, const double *tolerancePtr, double *envelope,
+                     int *evaluations, double *points, int *pointM, const int *capacityPtr,
+                     int *total) {
+    const int n = *nPtr, p = *pPtr, m0 = *m0Ptr, nLevels = *nLevelsPtr;
+    double *binomial = (double *)R_alloc(n + 1, sizeof(double));
+    double *terms = (double *)R_alloc(n + 1, sizeof(double));
+    for (int k = 0; k <= n; k++)
+        binomial[k] = Rf_choose(n, k);
+    Replay r = {n, p, 0, binomial, terms, points, pointM, 0, *capacityPtr};
+    const int rows = n - m0;
+    for (int m = m0; m < n; m++) {
+        r.m = m;
+        const double prob = (m - 0.375 + 1) / (n - 0.75 + 1);
+        const double q = Rf_qchisq(prob, p, 1, 0);
+        const double d = Rf_dchisq(q, p, 0);
+        const double sd = sqrt(prob * (1 - prob) / (n * R_pow_di(d, 2)));
+        for (int j = 0; j < nLevels; j++) {
+            const int before = r.count;
+            const double x0 = q + Rf_qnorm5(levels[j], 0.0, sd, 1, 0);
+            envelope[(m - m0) + j * rows] = quantile(&r, x0, levels[j], *tolerancePtr);
+            evaluations[(m - m0) + j * rows] = r.count - before;
+        }
+    }
+    *total = r.count;
+}
+
+/* The same Rf_pf and R_pow_di calls, products and additions as the recorded
+ * evaluations of G, in a bare loop; sink keeps the work from being dropped. */
+void envelope_floor(const int *nPtr, const int *pPtr, const double *points, const int *pointM,
+                    const int *countPtr, double *sink) {
+    const int n = *nPtr, p = *pPtr, count = *countPtr;
+    double *binomial = (double *)R_alloc(n + 1, sizeof(double));
+    for (int k = 0; k <= n; k++)
+        binomial[k] = Rf_choose(n, k);
+    double total = 0.0;
+    for (int e = 0; e < count; e++) {
+        const int m = pointM[e];
+        const double F = Rf_pf(points[e], p, m - p - 1, 1, 0), Fc = 1 - F;
+        double sum = 0.0;
+        for (int k = m; k <= n; k++)
+            sum += (R_pow_di(F, k) * binomial[k]) * R_pow_di(Fc, n - k);
+        total += sum;
+    }
+    *sink = total;
+}

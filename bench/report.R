@@ -1,0 +1,126 @@
+# Writes RESULTS.md (to stdout) from the .rds files of bench/job.R.
+args <- commandArgs(trailingOnly = TRUE)
+dir <- args[1]
+wall <- as.numeric(args[2])
+jobs <- args[3]
+read <- function(pattern) lapply(list.files(dir, pattern, full.names = TRUE), readRDS)
+kb <- function(name) {
+    f <- file.path(dir, paste0(name, ".kb"))
+    if (file.exists(f) && length(v <- readLines(f))) as.numeric(v) else NA_real_
+}
+mb <- function(bytes) sprintf("%.1f", bytes / 2^20)
+f2 <- function(v) sprintf("%.2f", v)
+f3 <- function(v) formatC(v, digits = 3, format = "g")
+table_md <- function(d) {
+    cat("|", paste(names(d), collapse = " | "), "|\n")
+    cat("|", paste(rep("---", ncol(d)), collapse = " | "), "|\n")
+    for (i in seq_len(nrow(d)))
+        cat("|", paste(vapply(d[i, ], as.character, ""), collapse = " | "), "|\n")
+    cat("\n")
+}
+si <- sessionInfo()
+
+cat("# Benchmark results\n\n")
+cat("Written by `bash bench/run.sh` on ", format(Sys.time(), "%Y-%m-%d %H:%M %Z"), ".\n\n", sep = "")
+cat("- ", si$R.version$version.string, ", ", si$running, "\n", sep = "")
+cat("- BLAS: `", si$BLAS, "`\n- LAPACK: `", si$LAPACK, "`\n", sep = "")
+cat("- cores: ", parallel::detectCores(), " (", jobs, " comparisons at a time); ",
+    "whole run ", round(wall / 60, 1), " min\n\n", sep = "")
+cat("Times are medians in seconds over the repetitions; each comparison ran in one process,",
+    "its repetitions interleaved, so the ratios compare runs taken side by side.",
+    "Ratios are the result, absolute times context.\n\n")
+
+## Forward search
+s <- read("^search-")
+s <- s[order(vapply(s, `[[`, 0, "p"), vapply(s, `[[`, 0, "n"))]
+med <- t(vapply(s, function(r) apply(r$times, 2, median), numeric(4)))
+d <- data.frame(n = vapply(s, `[[`, 0, "n"), p = vapply(s, `[[`, 0, "p"),
+                reps = vapply(s, function(r) nrow(r$times), 0))
+cat("## Forward search, m0 = p + 1, standard normal data\n\n")
+cat("`all`: `FStrelk` with every statistic monitored, through the package's R call;",
+    "`none`: no statistic; `floor`: bench/floor.c, per step only dgeqrf of the m x p subset,",
+    "dtrsm of all n units and n ddot; `plain R`: bench/plain_search.R (qr, backsolve, order).",
+    "`same search`: the plain-R search ends in the library's final order (TRUE/FALSE), and",
+    "the share of steps at which its nextDistance equals the library's to 1e-8 (the first",
+    "fits on p + 1 units tie all subset units in exact arithmetic, so rounding may choose",
+    "other units for a while).\n\n")
+tab <- cbind(d, all = f3(med[, "all"]), none = f3(med[, "none"]), floor = f3(med[, "floor"]),
+             `plain R` = f3(med[, "plain"]),
+             `plain / none` = f2(med[, "plain"] / med[, "none"]),
+             `plain / all` = f2(med[, "plain"] / med[, "all"]),
+             `none / floor` = f2(med[, "none"] / med[, "floor"]),
+             `all / floor` = f2(med[, "all"] / med[, "floor"]),
+             `same search` = vapply(s, `[[`, "", "agree"), check.names = FALSE)
+table_md(tab)
+goal <- function(n, p) {
+    i <- d$n == n & d$p == p
+    if (!any(i)) return("not run")
+    sprintf("%.1fx (none), %.1fx (all)", med[i, "plain"] / med[i, "none"], med[i, "plain"] / med[i, "all"])
+}
+cat("Speed-up over plain R at p = 5: n = 2000 ", goal(2000, 5), " (goal 6x); n = 8000 ",
+    goal(8000, 5), " (goal 4x).\n\n", sep = "")
+
+cat("### Growth of time with n\n\n")
+cat("Exponent b of time ~ n^b, least squares on log scale over n = 500, 2000, 8000.\n\n")
+grow <- do.call(rbind, lapply(split(seq_len(nrow(d)), d$p), function(i) {
+    fit <- function(v) unname(coef(lm(log(v) ~ log(d$n[i])))[2])
+    data.frame(p = d$p[i[1]], none = f2(fit(med[i, "none"])), all = f2(fit(med[i, "all"])),
+               floor = f2(fit(med[i, "floor"])), `plain R` = f2(fit(med[i, "plain"])),
+               check.names = FALSE)
+}))
+table_md(grow)
+
+## Envelopes
+e <- read("^envelope-")
+e <- e[order(vapply(e, `[[`, 0, "n"))]
+cat("## Envelopes: FScomputeEnvelope, p = 5, m0 = p + 2, levels 0.01, 0.5, 0.99, tolerance 1e-8\n\n")
+cat("`floor`: the same Rf_pf and R_pow_di calls (at the same arguments), products and additions",
+    "as the evaluations of G, in a bare loop (bench/floor.c). G evaluations are counted by",
+    "replaying the bracketing and bisection in bench/floor.c; `replay identical` says the",
+    "replay gave the library's envelope bit for bit.\n\n")
+emed <- t(vapply(e, function(r) apply(r$times, 2, median), numeric(2)))
+table_md(data.frame(
+    n = vapply(e, `[[`, 0, "n"), library = f3(emed[, "library"]), floor = f3(emed[, "floor"]),
+    `library / floor` = f2(emed[, "library"] / emed[, "floor"]),
+    `G per quantile: mean` = vapply(e, function(r) f2(mean(r$evaluations)), ""),
+    `median` = vapply(e, function(r) as.character(median(r$evaluations)), ""),
+    `range` = vapply(e, function(r) paste(range(r$evaluations), collapse = "-"), ""),
+    `replay identical` = vapply(e, `[[`, NA, "replayed"),
+    `finite values` = vapply(e, function(r) sprintf("%.0f%%", 100 * r$finite), ""),
+    check.names = FALSE))
+
+## Random starts
+cat("## Random-start driver: fs_random_starts, k = 256, 1000 x 5, m0 = 6\n\n")
+st <- read("^starts-256-")
+st <- st[order(vapply(st, `[[`, 0, "cores"))]
+stm <- vapply(st, function(r) median(r$times), 0)
+one <- stm[vapply(st, `[[`, 0, "cores") == 1][1]
+table_md(data.frame(cores = vapply(st, `[[`, 0, "cores"), `time for 256 searches` = f3(stm),
+                    `per search` = f3(stm / 256), `speed-up` = f2(one / stm), check.names = FALSE))
+out16 <- (1000 - 6) * 16 * 8
+out256 <- (1000 - 6) * 256 * 8
+cat("Peak resident memory of the whole R process (GNU time): k = 16 ", mb(kb("starts-mem-16") * 1024),
+    " MB, k = 256 ", mb(kb("starts-mem-256") * 1024), " MB; difference ",
+    mb((kb("starts-mem-256") - kb("starts-mem-16")) * 1024), " MB against ",
+    mb(out256 - out16), " MB more output (the (n - m0) x k series).\n\n", sep = "")
+
+## Memory
+cat("## Memory: one search at n = 8000, p = 20\n\n")
+n <- 8000; p <- 20; steps <- n - p - 1 + 1
+input <- n * p * 8
+work <- (2 * n * p + 4 * n) * 8 + 2 * n * 4 + n * 16
+outputs <- (n * steps + steps * p + steps * p * (p + 1) / 2 + 5 * steps) * 8 + n * steps * 4
+base <- kb("memory-baseline") * 1024
+table_md(data.frame(
+    run = c("R with the data, no search", "search, no statistic", "search, every statistic"),
+    `peak RSS (MB)` = mb(c(base, kb("memory-none") * 1024, kb("memory-all") * 1024)),
+    `above baseline (MB)` = c("", mb(kb("memory-none") * 1024 - base), mb(kb("memory-all") * 1024 - base)),
+    check.names = FALSE))
+cat("Input x: ", mb(input), " MB; workspaces: ", mb(work), " MB; outputs with every statistic: ",
+    mb(outputs), " MB (distances and membership, n x T, are ", mb(n * steps * 12), " MB).",
+    " `.C` copies its arguments on the way in and R reshapes them on the way out, so the",
+    " R call holds the large outputs about three times at its peak.\n\n", sep = "")
+
+cat("## Where the time goes\n\n")
+cat("See bench/PROFILE.md (callgrind profile of one search at n = 2000, p = 5, before and",
+    "after the sort was changed; `bash bench/profile.sh` repeats it).\n")

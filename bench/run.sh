@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Runs every benchmark and writes bench/RESULTS.md. Installs the package from
+# this tree into a temporary library and compiles the floor harness there.
+#   bash bench/run.sh            the full set (about 10 minutes on 15 cores)
+#   FS_BENCH_JOBS=2 bash ...     comparisons run at a time (default: cores / 2)
+set -eu
+bench=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$bench")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cores=$(Rscript -e 'cat(parallel::detectCores())')
+jobs=${FS_BENCH_JOBS:-$(( cores / 2 > 1 ? cores / 2 : 1 ))}
+[ "$jobs" -gt 6 ] && jobs=6  # the n = 8000 searches with every statistic take ~2 GB each
+
+echo "installing the package and compiling the floor harness"
+bash "$root/tools/devinstall.sh" "$work/lib" >/dev/null
+mkdir -p "$work/floor" "$work/out"
+cp "$bench/floor.c" "$bench/Makevars" "$work/floor/"
+(cd "$work/floor" && R CMD SHLIB floor.c >build.log 2>&1) || { cat "$work/floor/build.log"; exit 1; }
+export FS_BENCH_LIB="$work/lib" FS_BENCH_FLOOR="$work/floor/floor.so"
+export FS_BENCH_DIR="$bench" FS_BENCH_OUT="$work/out"
+
+# Peak resident memory of a command, in kB, from GNU time if present.
+peak() {
+    local name=$1; shift
+    if [ -x /usr/bin/time ]; then
+        /usr/bin/time -v "$@" 2>"$work/out/$name.time" >/dev/null
+        sed -n 's/.*Maximum resident set size (kbytes): //p' "$work/out/$name.time" >"$work/out/$name.kb"
+    else
+        "$@" >/dev/null
+    fi
+}
+export -f peak
+export work
+
+start=$(date +%s)
+# Longest first, so that the pool stays busy.
+{
+    for p in 20 10 5 2; do echo "search 8000 $p 3"; done
+    echo "memory-all 8000 20"; echo "memory-none 8000 20"; echo "memory-baseline 8000 20"
+    for p in 20 10 5 2; do echo "search 2000 $p 5"; done
+    for n in 4000 1000 200; do echo "envelope $n 5"; done
+    for p in 20 10 5 2; do echo "search 500 $p 7"; done
+} | xargs -P "$jobs" -L 1 bash -c '
+    case $0 in
+      memory-*) peak "memory-${0#memory-}" Rscript "$FS_BENCH_DIR/job.R" memory "$1" "$2" "${0#memory-}" ;;
+      *) Rscript "$FS_BENCH_DIR/job.R" "$0" "$@" ;;
+    esac
+    echo "  done: $0 $*"'
+
+# The random-start driver alone on the machine: its parallel runs use the cores.
+peak starts-mem-16 Rscript "$bench/job.R" starts 16 1 1
+peak starts-mem-256 Rscript "$bench/job.R" starts 256 1 1
+for c in 1 2 "$cores"; do
+    Rscript "$bench/job.R" starts 256 "$c" 3
+    echo "  done: starts 256 on $c cores"
+done
+
+Rscript "$bench/report.R" "$work/out" "$(( $(date +%s) - start ))" "$jobs" >"$bench/RESULTS.md"
+echo "wrote $bench/RESULTS.md"
