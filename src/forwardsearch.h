@@ -60,7 +60,11 @@ void FStrelkRandomStart(const double *x, const int *n, const int *p, const int *
 double FScdfk(double x, int n, int p, int m, const double *coefficients, double *terms,
               double *scratch);
 
-/* Envelope quantiles for subset sizes m0 .. n-1 and the given levels. */
+/* Envelope quantiles for subset sizes m0 .. n-1 and the given levels. Ends on
+ * every input: a start at or below 0 is bracketed from 0, a tolerance that
+ * cannot be met stops when no double lies inside the bracket, and rows with
+ * m <= p + 1, where the distribution is undefined, receive NaN (envelope.cpp
+ * gives the details). */
 void FScomputeEnvelope(const int *n, const int *p, const int *m0, const double *levels,
                        const int *nLevels, double *envelope, const double *tolerance);
 
