@@ -34,6 +34,11 @@ random_start_chunk <- function(x, starts, scaled) {
     matrix(out$nextDistances, n - m0, k)
 }
 
+# A function of the namespace, so that cluster workers find it by reference.
+random_start_rows <- function(rows, data, starts, scaled) {
+    random_start_chunk(data, starts[rows, , drop = FALSE], scaled)
+}
+
 fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed = NULL,
                              cores = 1L, cluster = NULL, chunk = NULL) {
     call <- match.call()
@@ -60,9 +65,8 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
 
     if (!is.null(cluster)) {
         parallel::clusterCall(cluster, loadNamespace, "forwardsearch")
-        series <- parallel::parLapply(cluster, pieces, function(rows, x, starts, scaled)
-            forwardsearch:::random_start_chunk(x, starts[rows, , drop = FALSE], scaled),
-            x = x, starts = starts, scaled = scaled)
+        series <- parallel::parLapply(cluster, pieces, random_start_rows, data = x,
+                                      starts = starts, scaled = scaled)
     } else if (cores > 1L) {
         series <- parallel::mclapply(pieces, run, mc.cores = cores, mc.preschedule = FALSE)
         failed <- vapply(series, inherits, NA, what = "try-error")

@@ -23,3 +23,15 @@ test_that("fs_random_starts checks its arguments", {
     expect_error(fs_random_starts(x, cluster = "x"), "'cluster' must be a cluster")
     expect_error(fs_random_starts(matrix(rnorm(6), 3, 2), m0 = 3), "at least p \\+ 2 rows")
 })
+
+test_that("a cluster gives the same searches as one process", {
+    skip_if_not(identical(Sys.getenv("FS_SLOW_TESTS"), "true"), "slow test")
+    set.seed(32)
+    x <- matrix(rnorm(30 * 2), 30, 2)
+    cl <- parallel::makeCluster(2)
+    on.exit(parallel::stopCluster(cl))
+    parallel::clusterCall(cl, function(paths) .libPaths(paths), .libPaths())
+    a <- fs_random_starts(x, k = 8, seed = 4, cluster = cl, chunk = 3)
+    b <- fs_random_starts(x, k = 8, seed = 4)
+    expect_identical(a$nextDistance, b$nextDistance)
+})
