@@ -34,8 +34,8 @@ leaves the \eqn{1 - \alpha}{1 - alpha} envelope gives \eqn{n^* - 1}{n* - 1}
 homogeneous units, those of the subset of that size; the others are
 outlying. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
 
-In outlier-free normal samples (200 samples of 100 units on 5 variables)
-outliers were declared in 0.5\% of them.
+In outlier-free normal samples (200 samples of 100 units on 5 variables,
+seed 2026) outliers were declared in 2 of them, 1\%.
 }
 \value{
 An object of class \code{"fs_outliers"}: \code{units} (1-based), their
