@@ -21,7 +21,9 @@ native_call <- function(name, args, guarded) {
 # Runs pending calls with their guards in place. With 'child' TRUE they run
 # one after another in a fresh R process that is killed after 'timeout'
 # seconds, so that a crash or a call that never ends fails the test instead
-# of taking the test run with it. Returns, per call, the vectors as the
+# of taking the test run with it (in process all the same when the
+# environment sets FS_TEST_IN_PROCESS=true, as under valgrind, which must see
+# every native call). Returns, per call, the vectors as the
 # entry point left them, cut back to their documented sizes, with the
 # attribute "guards" telling for each guarded vector whether its block
 # survived.
@@ -37,7 +39,7 @@ run_guarded <- function(calls, child = FALSE, timeout = 60) {
         })
     }
     environment(run) <- baseenv()
-    outs <- if (child) {
+    outs <- if (child && !identical(Sys.getenv("FS_TEST_IN_PROCESS"), "true")) {
         testthat::skip_if_not_installed("callr")
         callr::r(function(run, calls) {
             loadNamespace("forwardsearch")
