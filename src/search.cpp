@@ -277,6 +277,10 @@ void forwardSearch(const double *x, const int *nPtr, const int *pPtr, int *subse
         int *exchanged = current;
         current = sorted;
         sorted = exchanged;
+
+        // Let the user stop a long search between steps; R's jump out of the
+        // call loses nothing, since all working memory came from S_alloc.
+        R_CheckUserInterrupt();
     }
 }
 

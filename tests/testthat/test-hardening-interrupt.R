@@ -5,7 +5,6 @@
 test_that("an interrupt stops a long search quickly and the session goes on", {
     skip_if_not(identical(Sys.getenv("FS_SLOW_TESTS"), "true"), "slow")
     skip_if_not_installed("callr")
-    skip("the search does not yet look for interrupts between its steps")
     session <- callr::r_session$new()
     on.exit(session$close(), add = TRUE)
     session$run(function() {
