@@ -50,3 +50,27 @@ check_start <- function(start, n, p, arg = "start") {
              " units, not ", length(start), call. = FALSE)
     as.integer(start)
 }
+
+# A constant column makes every subset's covariance singular, and every
+# distance NaN: refused where a search is asked for.
+check_not_constant <- function(x, arg = "x") {
+    constant <- apply(x, 2L, function(col) all(col == col[1L]))
+    if (any(constant))
+        stop("'", arg, "' has constant columns, whose covariance is singular: ",
+             paste(if (is.null(colnames(x))) which(constant) else colnames(x)[constant],
+                   collapse = ", "), call. = FALSE)
+}
+
+# One of 'choices', by unique partial match, or an error naming the argument.
+check_choice <- function(value, choices, arg) {
+    if (!is.character(value) || length(value) < 1L || anyNA(value))
+        stop("'", arg, "' must be one of ", paste0("\"", choices, "\"", collapse = ", "),
+             call. = FALSE)
+    if (identical(value, choices))
+        return(choices[1L])
+    hit <- pmatch(value[1L], choices)
+    if (length(value) != 1L || is.na(hit))
+        stop("'", arg, "' must be one of ", paste0("\"", choices, "\"", collapse = ", "),
+             ", not \"", value[1L], "\"", call. = FALSE)
+    choices[hit]
+}

@@ -59,7 +59,7 @@ fs_envelope <- function(n, p, m0, levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.9
     n <- check_count(n, "n", min = 2L)
     p <- check_count(p, "p", min = 1L, max = n - 1L)
     m0 <- check_count(m0, "m0", min = p + 1L, max = n - 1L)
-    method <- match.arg(method)
+    method <- check_choice(method, c("exact", "bisection", "simulation"), "method")
     if (!is.numeric(levels) || length(levels) == 0L || anyNA(levels) ||
         any(levels <= 0 | levels >= 1))
         stop("'levels' must be probabilities strictly between 0 and 1", call. = FALSE)

@@ -47,6 +47,7 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
     p <- ncol(x)
     if (n < p + 2L)
         stop("'x' must have at least p + 2 rows (n = ", n, ", p = ", p, ")", call. = FALSE)
+    check_not_constant(x)
     k <- check_count(k, "k", min = 1L)
     m0 <- check_count(m0, "m0", min = p + 1L, max = n - 1L)
     scaled <- check_flag(scaled, "scaled")

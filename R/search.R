@@ -39,7 +39,7 @@ choose_start <- function(x, start, m0, seed) {
     if (!is.character(start) || length(start) != 1L || is.na(start))
         stop("'start' must be unit numbers or one of \"boxplot\", \"mcd\", \"random\"",
              call. = FALSE)
-    method <- match.arg(start, c("boxplot", "mcd", "random"))
+    method <- check_choice(start, c("boxplot", "mcd", "random"), "start")
     units <- switch(method,
         boxplot = fs_start_boxplot(x, m0),
         mcd = start_mcd(x, m0),
@@ -89,7 +89,10 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
         rownames(x) <- seq_len(n)
     if (is.null(colnames(x)))
         colnames(x) <- paste0("V", seq_len(p))
+    check_not_constant(x)
     scaled <- check_flag(scaled, "scaled")
+    if (!is.null(seed))
+        seed <- check_count(seed, "seed", min = -.Machine$integer.max)
     begin <- choose_start(x, start, m0, seed)
     m0 <- length(begin$units)
     if (is.null(monitor))
