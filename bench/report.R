@@ -44,7 +44,7 @@ cat("`all`: `FStrelk` with every statistic monitored, through the package's R ca
     "the share of steps at which its nextDistance equals the library's to 1e-8 (the first",
     "fits on p + 1 units tie all subset units in exact arithmetic, so rounding may choose",
     "other units for a while).\n\n")
-tab <- cbind(d, all = f3(med[, "all"]), none = f3(med[, "none"]), floor = f3(med[, "floor"]),
+tab <- data.frame(d, all = f3(med[, "all"]), none = f3(med[, "none"]), floor = f3(med[, "floor"]),
              `plain R` = f3(med[, "plain"]),
              `plain / none` = f2(med[, "plain"] / med[, "none"]),
              `plain / all` = f2(med[, "plain"] / med[, "all"]),
@@ -116,10 +116,11 @@ table_md(data.frame(
     `peak RSS (MB)` = mb(c(base, kb("memory-none") * 1024, kb("memory-all") * 1024)),
     `above baseline (MB)` = c("", mb(kb("memory-none") * 1024 - base), mb(kb("memory-all") * 1024 - base)),
     check.names = FALSE))
+above <- kb("memory-all") * 1024 - base
 cat("Input x: ", mb(input), " MB; workspaces: ", mb(work), " MB; outputs with every statistic: ",
     mb(outputs), " MB (distances and membership, n x T, are ", mb(n * steps * 12), " MB).",
-    " `.C` copies its arguments on the way in and R reshapes them on the way out, so the",
-    " R call holds the large outputs about three times at its peak.\n\n", sep = "")
+    " With every statistic the process peaks ", f2(above / outputs), " times the outputs above",
+    " the baseline: `.C` copies its arguments and the R layer reshapes the results.\n\n", sep = "")
 
 cat("## Where the time goes\n\n")
 cat("See bench/PROFILE.md (callgrind profile of one search at n = 2000, p = 5, before and",

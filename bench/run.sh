@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark and writes bench/RESULTS.md. Installs the package from
 # this tree into a temporary library and compiles the floor harness there.
-#   bash bench/run.sh            the full set (about 10 minutes on 15 cores)
+#   bash bench/run.sh            the full set (about 12 minutes on 15 cores)
 #   FS_BENCH_JOBS=2 bash ...     comparisons run at a time (default: cores / 2)
 set -eu
 bench=$(cd "$(dirname "$0")" && pwd)
@@ -56,5 +56,12 @@ for c in 1 2 "$cores"; do
     echo "  done: starts 256 on $c cores"
 done
 
-Rscript "$bench/report.R" "$work/out" "$(( $(date +%s) - start ))" "$jobs" >"$bench/RESULTS.md"
-echo "wrote $bench/RESULTS.md"
+if Rscript "$bench/report.R" "$work/out" "$(( $(date +%s) - start ))" "$jobs" >"$work/RESULTS.md"; then
+    mv "$work/RESULTS.md" "$bench/RESULTS.md"
+    echo "wrote $bench/RESULTS.md"
+else
+    keep=$(mktemp -d)
+    cp -r "$work/out" "$keep/"
+    echo "the report failed; raw results kept in $keep/out" >&2
+    exit 1
+fi
