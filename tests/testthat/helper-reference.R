@@ -72,12 +72,13 @@ rel_diff <- function(a, b) {
 # filled with a sentinel, so that a test sees exactly which cells a call
 # wrote. 'subset0' holds 0-based indices and may be shorter than n.
 raw_strelk <- function(x, subset0, m0 = length(subset0), flags = rep(1L, 9), scaled = 0L,
-                       sentinel = -99, order0 = rep(-5L, nrow(x))) {
+                       sentinel = -99, order0 = rep(-5L, nrow(x)), routine = "FStrelk",
+                       package = "forwardsearch") {
     n <- nrow(x)
     p <- ncol(x)
     steps <- max(n - m0 + 1L, 1L)
     fill <- function(len) rep(sentinel, len)
-    .C("FStrelk",
+    .C(routine,
        x = as.double(x), n = as.integer(n), p = as.integer(p),
        subset = as.integer(c(subset0, rep(-3L, n - length(subset0)))),
        m0 = as.integer(m0), monitor = as.integer(flags), scaled = as.integer(scaled),
@@ -87,5 +88,5 @@ raw_strelk <- function(x, subset0, m0 = length(subset0), flags = rep(1L, 9), sca
        minOutside = fill(steps), nextDistance = fill(steps),
        subsetData = fill(n * p), centered = fill(n * p), center = fill(p), dist = fill(n),
        scratch = fill(n), qrWork = fill(n), order = as.integer(order0),
-       NAOK = TRUE, PACKAGE = "forwardsearch")
+       NAOK = TRUE, PACKAGE = package)
 }

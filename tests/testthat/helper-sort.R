@@ -19,25 +19,10 @@ straightforward_engine <- function() {
     shim_cache$straightforward <- dyn.load(so)
 }
 
-# One search by 'routine', every argument at full size and filled with a
-# sentinel, as raw_strelk() passes them; returns all 23 arguments.
-strelk_with <- function(routine, package, x, subset0, m0 = length(subset0), flags = rep(1L, 9),
-                        scaled = 0L) {
-    n <- nrow(x)
-    p <- ncol(x)
-    steps <- max(n - m0 + 1L, 1L)
-    fill <- function(len) rep(-99, len)
-    .C(routine,
-       x = as.double(x), n = as.integer(n), p = as.integer(p),
-       subset = as.integer(c(subset0, rep(-3L, n - length(subset0)))),
-       m0 = as.integer(m0), monitor = as.integer(flags), scaled = as.integer(scaled),
-       distances = fill(n * steps), means = fill(steps * p),
-       covariances = fill(steps * p * (p + 1) / 2), determinants = fill(steps),
-       membership = rep(7L, n * steps), maxInside = fill(steps), mthDistance = fill(steps),
-       minOutside = fill(steps), nextDistance = fill(steps),
-       subsetData = fill(n * p), centered = fill(n * p), center = fill(p), dist = fill(n),
-       scratch = fill(n), qrWork = fill(n), order = rep(-5L, n),
-       NAOK = TRUE, PACKAGE = package)
+# One search by 'routine' of 'package', every argument at full size and
+# filled with a sentinel, as raw_strelk() passes them; all 23 arguments.
+strelk_with <- function(routine, package, x, subset0, ...) {
+    raw_strelk(x, subset0, ..., routine = routine, package = package)
 }
 
 # The random-start driver by 'routine' from the k x m0 matrix of 0-based starts.
