@@ -114,75 +114,101 @@ void storeMinOutside(int n, int m, int t, int *subset, const double *dist, doubl
     }
 }
 
-// A distance and its unit, the record that the fast sort moves.
-struct Ranked {
-    double value;
-    int unit;
-};
-
-bool byValue(const Ranked &a, const Ranked &b) { return a.value < b.value; }
-
 // Sorts dist ascending and writes the unit indices in the same order into
 // sorted, with exactly the result of rsort_with_index on dist and the identity
 // order, in the entries that the search reads again: the first `needed`.
 //
 // Where the needed smallest distances are all distinct, not NaN, and smaller
 // than every other distance, those entries have one correct order, and any
-// sort gives it; the fast path sorts `ranked`, which holds every unit in the
-// previous step's order, nearly sorted for this step, by an insertion sort
-// that gives way to std::sort after about 4n moves. Otherwise, ties or NaNs
-// at the boundary, rsort_with_index decides. When needed < n the entries
-// beyond it hold some order of the other units.
+// sort gives it. The fast path starts from the permutation that `sorted`
+// holds on entry, the previous step's order and so nearly sorted for this
+// one, and sorts it by an insertion sort that gives way to std::sort after
+// about 4n moves. Otherwise, ties or NaNs at the boundary, rsort_with_index
+// decides. When needed < n the entries beyond it hold some order of the
+// other units.
 //
-//   ranked  work n records; on entry their units are a permutation of
-//           0 .. n-1, on return the units sorted by this step's distance
-void sortDistances(int n, int needed, double *dist, int *sorted, Ranked *ranked) {
+//   sorted  in   a permutation of 0 .. n-1; out the units by distance
+//   values  work n doubles: the distances in the order of `sorted`
+void sortDistances(int n, int needed, double *dist, int *sorted, double *values) {
     bool anyNaN = false;
     for (int i = 0; i < n; i++) {
-        const double value = dist[ranked[i].unit];
-        ranked[i].value = value;
-        anyNaN = anyNaN || std::isnan(value);
+        values[i] = dist[sorted[i]];
+        anyNaN = anyNaN || std::isnan(values[i]);
     }
     bool distinct = !anyNaN;
     if (distinct) {
         long budget = 4L * n;
         int i = 1;
         for (; i < n && budget >= 0; i++) {
-            const Ranked moving = ranked[i];
+            const double value = values[i];
+            const int unit = sorted[i];
             int j = i;
-            for (; j > 0 && ranked[j - 1].value > moving.value; j--)
-                ranked[j] = ranked[j - 1];
-            ranked[j] = moving;
+            for (; j > 0 && values[j - 1] > value; j--) {
+                values[j] = values[j - 1];
+                sorted[j] = sorted[j - 1];
+            }
+            values[j] = value;
+            sorted[j] = unit;
             budget -= i - j;
         }
-        if (i < n)
-            std::sort(ranked, ranked + n, byValue);
+        if (i < n) {
+            std::sort(sorted, sorted + n, [dist](int u, int v) { return dist[u] < dist[v]; });
+            for (int k = 0; k < n; k++)
+                values[k] = dist[sorted[k]];
+        }
         // Positions 0 .. needed-1 distinct and below the rest.
         const int last = needed < n ? needed : n - 1;
         for (int k = 0; k < last && distinct; k++)
-            distinct = ranked[k].value < ranked[k + 1].value;
+            distinct = values[k] < values[k + 1];
     }
     if (distinct) {
-        for (int i = 0; i < n; i++) {
-            dist[i] = ranked[i].value;
-            sorted[i] = ranked[i].unit;
-        }
+        for (int i = 0; i < n; i++)
+            dist[i] = values[i];
     } else {
         for (int i = 0; i < n; i++)
             sorted[i] = i;
         rsort_with_index(dist, sorted, n);
-        for (int i = 0; i < n; i++)
-            ranked[i].unit = sorted[i];
     }
 }
 
-// The search of FStrelk, with the sort's work array of n records.
-void forwardSearch(const double *x, const int *nPtr, const int *pPtr, int *subset, const int *m0Ptr,
-                   const MonitorFlags *monitor, const int *scaledPtr, double *distances,
-                   double *means, double *covariances, double *determinants, int *membership,
-                   double *maxInside, double *mthDistance, double *minOutside, double *nextDistance,
-                   double *subsetData, double *centered, double *center, double *dist,
-                   double *scratch, double *qrWork, int *order, Ranked *ranked) {
+} // namespace
+
+
+// One forward search: from the m0 units in subset[0 .. m0-1], fit the subset
+// mean and covariance at every subset size m = m0 .. n, compute the distance
+// of every unit, store the monitored statistics at step t = m - m0, and take
+// the m + 1 units of smallest distance as the next subset. T = n - m0 + 1.
+//
+//   x             in   n x p data, unit i and variable j at i + j n
+//   n, p          in   number of units and of variables
+//   subset        in   first m0 entries: the start, 0-based and distinct;
+//                      then work array of n ints, alternating with order
+//   m0            in   size of the start; p + 1 <= m0; m0 > n writes nothing
+//   monitor       in   the nine flags selecting the outputs below
+//   scaled        in   nonzero: distances under S / det(S)^(1/p)
+//   distances     out  n x T, column t the distance of every unit
+//   means         out  T x p, row t the subset mean
+//   covariances   out  T x p(p+1)/2, row t the packed upper triangle of S
+//   determinants  out  T, det S
+//   membership    out  n x T ints; 1 in the rows of subset units, nothing else
+//   maxInside     out  T, largest distance inside the subset
+//   mthDistance   out  T, m-th smallest distance
+//   minOutside    out  T, smallest distance outside; element T-1 not written
+//   nextDistance  out  T, (m+1)-th smallest distance; element T-1 not written
+//   subsetData    work n x p, the centred subset rows and their QR factors
+//   centered      work n x p, every unit minus the subset mean, times R^-1
+//   center        work p; the mean of all n units on return
+//   dist          work n; the last step's distances, sorted, on return
+//   scratch       work n, summation scratch, then the Householder scalars
+//   qrWork        work n, work array of the QR factorisation, then of the sort
+//   order         work n ints, the unit indices carried by the sort
+// An output whose flag is 0 is never touched and may point anywhere.
+void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, const int *m0Ptr,
+             const MonitorFlags *monitor, const int *scaledPtr, double *distances, double *means,
+             double *covariances, double *determinants, int *membership, double *maxInside,
+             double *mthDistance, double *minOutside, double *nextDistance, double *subsetData,
+             double *centered, double *center, double *dist, double *scratch, double *qrWork,
+             int *order) {
     const int n = *nPtr;
     const int p = *pPtr;
     const int m0 = *m0Ptr;
@@ -202,8 +228,6 @@ void forwardSearch(const double *x, const int *nPtr, const int *pPtr, int *subse
     int info = 0;
     int *current = subset; // the step's subset, m units
     int *sorted = order;   // receives the step's sorted unit indices
-    for (int i = 0; i < n; i++)
-        ranked[i].unit = i;
 
     for (int m = m0, t = 0; m <= n; m++, t++) {
         // Gather the subset's rows, in subset order, into rows 0 .. m-1.
@@ -264,11 +288,17 @@ void forwardSearch(const double *x, const int *nPtr, const int *pPtr, int *subse
                 membership[current[k] + static_cast<long>(t) * n] = 1;
         if (flags.maxInside)
             storeMaxInside(m, t, current, dist, maxInside);
+
+        // The sort starts from the previous step's order (any order at the
+        // first step), copied before the walk below reorders the subset.
+        for (int i = 0; i < n; i++)
+            sorted[i] = t == 0 ? i : current[i];
         if (flags.minOutside && m < n)
             storeMinOutside(n, m, t, current, dist, minOutside);
 
         // Sort the distances; the first m + 1 indices are the next subset.
-        sortDistances(n, m < n ? m + 1 : n, dist, sorted, ranked);
+        // qrWork, free until the next factorisation, holds the sort's values.
+        sortDistances(n, m < n ? m + 1 : n, dist, sorted, qrWork);
         if (flags.mthDistance)
             mthDistance[t] = dist[m - 1];
         if (flags.nextDistance && m < n)
@@ -284,56 +314,9 @@ void forwardSearch(const double *x, const int *nPtr, const int *pPtr, int *subse
     }
 }
 
-} // namespace
-
-// One forward search: from the m0 units in subset[0 .. m0-1], fit the subset
-// mean and covariance at every subset size m = m0 .. n, compute the distance
-// of every unit, store the monitored statistics at step t = m - m0, and take
-// the m + 1 units of smallest distance as the next subset. T = n - m0 + 1.
-//
-//   x             in   n x p data, unit i and variable j at i + j n
-//   n, p          in   number of units and of variables
-//   subset        in   first m0 entries: the start, 0-based and distinct;
-//                      then work array of n ints, alternating with order
-//   m0            in   size of the start; p + 1 <= m0; m0 > n writes nothing
-//   monitor       in   the nine flags selecting the outputs below
-//   scaled        in   nonzero: distances under S / det(S)^(1/p)
-//   distances     out  n x T, column t the distance of every unit
-//   means         out  T x p, row t the subset mean
-//   covariances   out  T x p(p+1)/2, row t the packed upper triangle of S
-//   determinants  out  T, det S
-//   membership    out  n x T ints; 1 in the rows of subset units, nothing else
-//   maxInside     out  T, largest distance inside the subset
-//   mthDistance   out  T, m-th smallest distance
-//   minOutside    out  T, smallest distance outside; element T-1 not written
-//   nextDistance  out  T, (m+1)-th smallest distance; element T-1 not written
-//   subsetData    work n x p, the centred subset rows and their QR factors
-//   centered      work n x p, every unit minus the subset mean, times R^-1
-//   center        work p; the mean of all n units on return
-//   dist          work n; the last step's distances, sorted, on return
-//   scratch       work n, summation scratch, then the Householder scalars
-//   qrWork        work n, work array of the QR factorisation
-//   order         work n ints, the unit indices carried by the sort
-// An output whose flag is 0 is never touched and may point anywhere.
-void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, const int *m0Ptr,
-             const MonitorFlags *monitor, const int *scaledPtr, double *distances, double *means,
-             double *covariances, double *determinants, int *membership, double *maxInside,
-             double *mthDistance, double *minOutside, double *nextDistance, double *subsetData,
-             double *centered, double *center, double *dist, double *scratch, double *qrWork,
-             int *order) {
-    // The sort's records, needed only when the search runs.
-    const int n = *nPtr;
-    Ranked *ranked = nullptr;
-    if (*m0Ptr <= n)
-        ranked = reinterpret_cast<Ranked *>(S_alloc(n, sizeof(Ranked)));
-    forwardSearch(x, nPtr, pPtr, subset, m0Ptr, monitor, scaledPtr, distances, means, covariances,
-                  determinants, membership, maxInside, mthDistance, minOutside, nextDistance,
-                  subsetData, centered, center, dist, scratch, qrWork, order, ranked);
-}
-
 // Forward searches from each of k starts on the same data, keeping the
 // nextDistance series of every search. One set of workspaces, obtained once,
-// serves all searches, the sort's records included: memory O(n p) whatever k.
+// serves all searches: memory O(n p) whatever k.
 //
 //   x              in   n x p data, passed to every search
 //   n, p           in   number of units and of variables
@@ -369,15 +352,14 @@ void FStrelkRandomStart(const double *x, const int *nPtr, const int *pPtr, const
     double *qrWork = reinterpret_cast<double *>(S_alloc(n, sizeof(double)));
     int *subset = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
     int *order = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
-    Ranked *ranked = reinterpret_cast<Ranked *>(S_alloc(n, sizeof(Ranked)));
 
     const long seriesLength = n - m0;
     for (int j = 0; j < k; j++) {
         for (int i = 0; i < m0; i++)
             subset[i] = starts[j + static_cast<long>(i) * k];
-        forwardSearch(x, &n, &p, subset, &m0, &flags, &scaled, &distances, &means, &covariances,
-                      &determinants, &membership, &maxInside, &mthDistance, &minOutside,
-                      nextDistances + j * seriesLength, subsetData, centered, center, dist, scratch,
-                      qrWork, order, ranked);
+        FStrelk(x, &n, &p, subset, &m0, &flags, &scaled, &distances, &means, &covariances,
+                &determinants, &membership, &maxInside, &mthDistance, &minOutside,
+                nextDistances + j * seriesLength, subsetData, centered, center, dist, scratch,
+                qrWork, order);
     }
 }
