@@ -24,9 +24,8 @@
 #   - rows with m <= p + 1, where G is undefined, would be NaN; the argument
 #     check below keeps them out.
 # m0 = n gives a matrix of 0 rows. For n >= 1030 some binomial coefficients
-# choose(n, k) overflow double precision and G is undefined for the rows
-# m <= k of the largest such k: those rows are NA, with a warning, and the
-# native code is asked only for the others.
+# choose(n, k) overflow double precision; the native code then forms those
+# summands of G from logarithms, so every row is defined.
 fs_envelope_bisection <- function(n, p, m0, levels, tolerance = 1e-8) {
     p <- check_count(p, "p", min = 1L)
     n <- check_count(n, "n", min = p + 2L)
@@ -37,27 +36,13 @@ fs_envelope_bisection <- function(n, p, m0, levels, tolerance = 1e-8) {
         stop("'tolerance' must be a single number", call. = FALSE)
 
     m <- seq.int(m0, length.out = n - m0)
-    envelope <- matrix(NA_real_, nrow = n - m0, ncol = length(levels),
+    envelope <- .C("FScomputeEnvelope",
+                   n = n, p = p, m0 = m0,
+                   levels = as.double(levels), nLevels = length(levels),
+                   envelope = double((n - m0) * length(levels)),
+                   tolerance = as.double(tolerance),
+                   NAOK = TRUE, PACKAGE = "forwardsearch")$envelope
+    envelope <- matrix(envelope, nrow = n - m0, ncol = length(levels),
                        dimnames = list(m = m, level = as.character(levels)))
-    first <- max(m0, envelope_first_defined(n))
-    if (first > m0)
-        warning("'n' = ", n, " overflows the binomial coefficients: no envelope for m < ",
-                first, call. = FALSE)
-    if (first < n && length(levels) > 0L) {
-        out <- .C("FScomputeEnvelope",
-                  n = n, p = p, m0 = as.integer(first),
-                  levels = as.double(levels), nLevels = length(levels),
-                  envelope = double((n - first) * length(levels)),
-                  tolerance = as.double(tolerance),
-                  NAOK = TRUE, PACKAGE = "forwardsearch")$envelope
-        envelope[m >= first, ] <- out
-    }
     envelope
-}
-
-# The smallest subset size m whose summands choose(n, k), k = m .. n, are all
-# finite doubles; 0 when none overflows (every n up to 1029).
-envelope_first_defined <- function(n) {
-    overflow <- which(is.infinite(choose(n, seq.int(0L, n))))
-    if (length(overflow)) max(overflow) else 0L
 }

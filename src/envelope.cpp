@@ -34,14 +34,35 @@ double FScdfk(double x, int n, int p, int m, const double *coefficients, double 
 
 namespace {
 
-// G for one subset size, with the work arrays of the current call.
+// G for one subset size, with the work arrays of the current call: the
+// steps of FScdfk, except that a summand whose binomial coefficient
+// overflows (choose(n, k) is +Inf for some k once n >= 1030) is formed from
+// logarithms, exp(log choose(n, k) + k log F + (n - k) log(1 - F)), instead of
+// as Inf times powers that may underflow to 0, which would make G NaN or
+// Inf. Summands with a finite coefficient, and so every G for n < 1030, are
+// FScdfk's bit for bit. logCoefficients is null when no coefficient
+// overflows.
 struct OrderStatisticCdf {
     int n, p, m;
     const double *coefficients;
+    const double *logCoefficients;
     double *terms;
     double *scratch;
 
-    double operator()(double x) const { return FScdfk(x, n, p, m, coefficients, terms, scratch); }
+    double operator()(double x) const {
+        if (logCoefficients == nullptr)
+            return FScdfk(x, n, p, m, coefficients, terms, scratch);
+        const double cdf = Rf_pf(x, p, m - p - 1, 1, 0);
+        const double complement = 1.0 - cdf;
+        const double logCdf = std::log(cdf), logComplement = std::log(complement);
+        for (int k = m; k <= n; k++) {
+            if (R_FINITE(coefficients[k]))
+                terms[k] = (R_pow_di(cdf, k) * coefficients[k]) * R_pow_di(complement, n - k);
+            else
+                terms[k] = std::exp(logCoefficients[k] + k * logCdf + (n - k) * logComplement);
+        }
+        return dsum(n - m + 1, terms + m, 1, scratch);
+    }
 };
 
 // The level-quantile of G, from the starting point x0: a bracket lo, hi with
@@ -139,10 +160,10 @@ double quantile(const OrderStatisticCdf &G, double x0, double level, double tole
 //    midpoint of the final bracket once its ends are adjacent doubles.
 //    A NaN tolerance stops at once: the midpoint of the first bracket.
 //  - doubling that reaches +Inf below the level: +Inf.
-//  - a NaN value of G during the bisection (for n >= 1030 some binomial
-//    coefficients overflow and G is NaN or Inf): the search ends at once
-//    with the midpoint of the bracket at that moment, which is meaningless;
-//    such rows are the caller's to discard.
+//  - for n >= 1030, where some binomial coefficients overflow, the summands
+//    with an infinite coefficient come from logarithms (see
+//    OrderStatisticCdf), so G stays a probability; a fourth work array of
+//    n + 1 doubles, the logarithms of the coefficients, is then obtained.
 void FScomputeEnvelope(const int *nPtr, const int *pPtr, const int *m0Ptr, const double *levels,
                        const int *nLevelsPtr, double *envelope, const double *tolerancePtr) {
     const int n = *nPtr;
@@ -156,10 +177,19 @@ void FScomputeEnvelope(const int *nPtr, const int *pPtr, const int *m0Ptr, const
     double *terms = reinterpret_cast<double *>(S_alloc(tableLength, sizeof(double)));
     double *scratch = reinterpret_cast<double *>(S_alloc(tableLength, sizeof(double)));
 
-    for (int k = 0; k <= n; k++)
+    bool overflow = false;
+    for (int k = 0; k <= n; k++) {
         coefficients[k] = Rf_choose(n, k);
+        overflow = overflow || !R_FINITE(coefficients[k]);
+    }
     if (m0 >= n || nLevels < 1)
         return;
+    double *logCoefficients = nullptr;
+    if (overflow) {
+        logCoefficients = reinterpret_cast<double *>(S_alloc(tableLength, sizeof(double)));
+        for (int k = 0; k <= n; k++)
+            logCoefficients[k] = Rf_lchoose(n, k);
+    }
 
     const long rows = static_cast<long>(n) - m0;
     for (int m = m0; m < n; m++) {
@@ -173,7 +203,7 @@ void FScomputeEnvelope(const int *nPtr, const int *pPtr, const int *m0Ptr, const
         const double q = Rf_qchisq(prob, p, 1, 0);
         const double d = Rf_dchisq(q, p, 0);
         const double sd = std::sqrt(prob * (1 - prob) / (n * R_pow_di(d, 2)));
-        const OrderStatisticCdf G = {n, p, m, coefficients, terms, scratch};
+        const OrderStatisticCdf G = {n, p, m, coefficients, logCoefficients, terms, scratch};
         for (int j = 0; j < nLevels; j++) {
             const double level = levels[j];
             const double x0 = q + Rf_qnorm5(level, 0.0, sd, 1, 0);

@@ -178,18 +178,20 @@ test_that("rows with m <= p + 1 are NaN and the other rows are unchanged", {
     expect_identical(low[-(1:4), ], matrix(raw_envelope(12, 3, 5, levels), ncol = 2))
 })
 
-test_that("n with overflowing binomial coefficients ends, and the defined rows are right", {
-    # choose(1100, k) is Inf for k = 388 .. 712, so G is NaN or Inf for m <= 712
+test_that("n with overflowing binomial coefficients still gives the true quantiles", {
+    # choose(1100, k) is Inf for k = 388 .. 712; rows m >= 713 never meet one
     raw <- matrix(bounded_envelope(1100, 2, 5, c(0.1, 0.9), 1e-8), ncol = 2)
     expect_false(any(raw == -99))
     defined <- seq.int(713, 1099)
     expect_identical(raw[defined - 4L, ], matrix(raw_envelope(1100, 2, 713, c(0.1, 0.9)), ncol = 2))
 
-    expect_warning(v <- fs_envelope_bisection(1100, 2, 5, c(0.1, 0.9)), "m < 713")
-    expect_true(all(is.na(v[as.character(5:712), ])))
-    expect_identical(unname(v[as.character(defined), ]), raw[defined - 4L, ])
-    G <- order_cdf_exact(v[as.character(defined), ], 1100, 2, defined)
-    expect_lte(max(abs(G - rep(c(0.1, 0.9), each = length(defined)))), 1e-8 + 1e-12)
+    v <- fs_envelope_bisection(1100, 2, 5, c(0.1, 0.9))
+    expect_identical(unname(v), raw)
+    m <- 5:1099
+    G <- order_cdf_exact(v, 1100, 2, m)
+    expect_lte(max(abs(G - rep(c(0.1, 0.9), each = length(m)))), 1e-8 + 1e-12)
+    exact <- qf(qbeta(rep(c(0.1, 0.9), each = length(m)), m, 1100 - m + 1), 2, m - 3)
+    expect_lt(max(abs(v / exact - 1)), 1e-4)
 })
 
 test_that("fs_envelope_bisection names the argument it refuses", {
