@@ -34,6 +34,13 @@ leaves the \eqn{1 - \alpha}{1 - alpha} envelope gives \eqn{n^* - 1}{n* - 1}
 homogeneous units, those of the subset of that size; the others are
 outlying. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
 
+The outlying units are those outside the subset of the homogeneous size,
+read from the search's membership; a search that did not monitor
+\code{"membership"} is run again from the same start with it, which takes
+\eqn{4 n T} bytes for \eqn{T = n - m_0 + 1}{T = n - m0 + 1} steps.
+\code{\link{fs_search}} applies the rule itself when it monitors the
+membership, or when \eqn{n \le 5000}{n <= 5000}.
+
 In outlier-free normal samples (200 samples of 100 units on 5 variables,
 seed 2026) outliers were declared in 2 of them, 1\%.
 }

@@ -75,7 +75,8 @@ size at which each unit last entered the subset), the boundary series
 outside) and \code{nextDistance} (\eqn{(m+1)}-th smallest), the latter two for
 \eqn{m < n}; \code{final_order} (units by distance in the fit on all units),
 \code{outliers} (the result of \code{\link{fs_outliers}} with its defaults,
-when \code{"minOutside"} is monitored), \code{data} and \code{call}.
+when \code{"minOutside"} is monitored and either \code{"membership"} is
+or \eqn{n \le 5000}{n <= 5000}), \code{data} and \code{call}.
 Statistics that were not monitored are \code{NULL}.
 
 \code{as.data.frame} gives the four boundary series by \eqn{m}.
