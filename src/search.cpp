@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 // Pairwise summation over a balanced tree: each pass adds adjacent values
 // from the left, an odd value at the end of a pass joins the pass's last sum,
@@ -53,6 +55,30 @@ double dsum(int count, const double *values, int stride, double *scratch) {
 }
 
 namespace {
+
+// to[i] = from[i] - c for i = 0 .. count-1, from and to disjoint. Written in
+// pairs so that the compiler may use packed subtractions; every difference is
+// the same correctly rounded operation either way.
+void subtract(int count, const double *__restrict from, double c, double *__restrict to) {
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        to[i] = from[i] - c;
+        to[i + 1] = from[i + 1] - c;
+    }
+    if (i < count)
+        to[i] = from[i] - c;
+}
+
+// values[i] = values[i] - c for i = 0 .. count-1, in pairs as above.
+void subtractInPlace(int count, double c, double *values) {
+    int i = 0;
+    for (; i + 1 < count; i += 2) {
+        values[i] = values[i] - c;
+        values[i + 1] = values[i + 1] - c;
+    }
+    if (i < count)
+        values[i] = values[i] - c;
+}
 
 // The statistics of one step that are stored only on request, written at
 // step index t of their outputs. `subset` holds the step's m units.
@@ -114,61 +140,136 @@ void storeMinOutside(int n, int m, int t, int *subset, const double *dist, doubl
     }
 }
 
-// Sorts dist ascending and writes the unit indices in the same order into
-// sorted, with exactly the result of rsort_with_index on dist and the identity
-// order, in the entries that the search reads again: the first `needed`.
+// The order of the units by distance, with exactly the result of
+// rsort_with_index on dist and the identity order in the entries that the
+// search reads again: the first `needed`.
 //
 // Where the needed smallest distances are all distinct, not NaN, and smaller
 // than every other distance, those entries have one correct order, and any
-// sort gives it. The fast path starts from the permutation that `sorted`
-// holds on entry, the previous step's order and so nearly sorted for this
-// one, and sorts it by an insertion sort that gives way to std::sort after
-// about 4n moves. Otherwise, ties or NaNs at the boundary, rsort_with_index
-// decides. When needed < n the entries beyond it hold some order of the
-// other units.
-//
-//   sorted  in   a permutation of 0 .. n-1; out the units by distance
-//   values  work n doubles: the distances in the order of `sorted`
-void sortDistances(int n, int needed, double *dist, int *sorted, double *values) {
-    bool anyNaN = false;
+// correct sort gives it. The fast path sorts one 64-bit key per unit: the
+// distance's bit pattern, whose unsigned order is the order of non-negative
+// doubles, with its lowest `unitBits` bits replaced by the unit index. The
+// keys are distinct, and one array carries value and unit together. Keys
+// whose distance parts differ order their distances the same way; so where
+// the distance parts of the first needed + 1 sorted keys are strictly
+// increasing, the needed smallest distances are distinct and below the
+// rest, and the keys give their order. Otherwise (ties, NaNs or negative
+// zeros anywhere, or distances closer than the truncated bits resolve)
+// rsort_with_index decides, on the distances themselves.
+
+// Bits needed for a unit index 0 .. n-1.
+int unitBits(int n) {
+    int bits = 0;
+    while ((1L << bits) < n)
+        bits++;
+    return bits;
+}
+
+// Fills key[i] for the units in `seed` order (identity when seed is null);
+// false when some distance is NaN or carries a sign bit.
+bool distanceKeys(int n, const double *dist, const int *seed, std::uint64_t *key) {
+    const std::uint64_t unitMask = (std::uint64_t(1) << unitBits(n)) - 1;
+    const std::uint64_t infinity = 0x7FF0000000000000u; // bits of +Inf
+    bool eligible = true;
     for (int i = 0; i < n; i++) {
-        values[i] = dist[sorted[i]];
-        anyNaN = anyNaN || std::isnan(values[i]);
+        const int unit = seed == nullptr ? i : seed[i];
+        std::uint64_t bits;
+        std::memcpy(&bits, dist + unit, sizeof bits);
+        eligible = eligible && bits <= infinity;
+        key[i] = (bits & ~unitMask) | static_cast<std::uint64_t>(unit);
     }
-    bool distinct = !anyNaN;
-    if (distinct) {
-        long budget = 4L * n;
-        int i = 1;
-        for (; i < n && budget >= 0; i++) {
-            const double value = values[i];
-            const int unit = sorted[i];
+    return eligible;
+}
+
+// Insertion sort of distinct keys that are nearly in order, as successive
+// steps leave them. The four largest keys of the sorted prefix are held in
+// locals, and a new key that belongs among them is merged by minima and
+// maxima, without a branch; only a key that belongs deeper is inserted into
+// memory, element by element. Returns false, with the keys some permutation
+// of their input, once such insertions have moved more than `budget` keys.
+bool insertionSort(std::uint64_t *key, int n, long budget) {
+    const int window = 4;
+    for (int i = 1; i < window && i < n; i++) {
+        const std::uint64_t x = key[i];
+        int j = i;
+        for (; j > 0 && key[j - 1] > x; j--)
+            key[j] = key[j - 1];
+        key[j] = x;
+    }
+    if (n <= window)
+        return true;
+    // r0 < r1 < r2 < r3: the last four of the sorted prefix key[0 .. i-1].
+    std::uint64_t r0 = key[0], r1 = key[1], r2 = key[2], r3 = key[3];
+    for (int i = window; i < n; i++) {
+        const std::uint64_t x = key[i];
+        if (x < r0) {
+            key[i - 4] = r0;
+            key[i - 3] = r1;
+            key[i - 2] = r2;
+            key[i - 1] = r3;
             int j = i;
-            for (; j > 0 && values[j - 1] > value; j--) {
-                values[j] = values[j - 1];
-                sorted[j] = sorted[j - 1];
-            }
-            values[j] = value;
-            sorted[j] = unit;
+            for (; j > 0 && key[j - 1] > x; j--)
+                key[j] = key[j - 1];
+            key[j] = x;
             budget -= i - j;
+            if (budget < 0)
+                return false;
+            r0 = key[i - 3];
+            r1 = key[i - 2];
+            r2 = key[i - 1];
+            r3 = key[i];
+            continue;
         }
-        if (i < n) {
-            std::sort(sorted, sorted + n, [dist](int u, int v) { return dist[u] < dist[v]; });
-            for (int k = 0; k < n; k++)
-                values[k] = dist[sorted[k]];
-        }
-        // Positions 0 .. needed-1 distinct and below the rest.
-        const int last = needed < n ? needed : n - 1;
-        for (int k = 0; k < last && distinct; k++)
-            distinct = values[k] < values[k + 1];
+        // x > r0: r0 is final; the other four, merged, are the new window.
+        key[i - 4] = r0;
+        const std::uint64_t below1 = std::min(r1, x), below2 = std::min(r2, x),
+                            below3 = std::min(r3, x);
+        r0 = below1;
+        r1 = std::max(r1, below2);
+        r2 = std::max(r2, below3);
+        r3 = std::max(r3, x);
     }
-    if (distinct) {
-        for (int i = 0; i < n; i++)
-            dist[i] = values[i];
-    } else {
+    key[n - 4] = r0;
+    key[n - 3] = r1;
+    key[n - 2] = r2;
+    key[n - 1] = r3;
+    return true;
+}
+
+// Sorts the keys of distanceKeys() and, where they decide the order (see
+// above), writes the units in that order into `sorted` and returns false:
+// dist is left as it was. Otherwise, or when `eligible` is false, the units
+// come from rsort_with_index, which sorts dist in place, and it returns true.
+// With sortValues set, dist ends sorted ascending either way.
+bool orderUnits(int n, int needed, bool eligible, bool sortValues, double *dist,
+                std::uint64_t *key, int *sorted) {
+    const int bits = unitBits(n);
+    bool decided = eligible;
+    if (decided) {
+        if (!insertionSort(key, n, 4L * n))
+            std::sort(key, key + n);
+        const int last = needed < n ? needed : n - 1;
+        for (int k = 0; k < last && decided; k++)
+            decided = (key[k] >> bits) < (key[k + 1] >> bits);
+    }
+    if (!decided) {
         for (int i = 0; i < n; i++)
             sorted[i] = i;
         rsort_with_index(dist, sorted, n);
+        return true;
     }
+    const std::uint64_t unitMask = (std::uint64_t(1) << bits) - 1;
+    for (int k = 0; k < n; k++)
+        sorted[k] = static_cast<int>(key[k] & unitMask);
+    if (!sortValues)
+        return false;
+    // The keys are spent: their array takes the sorted distances.
+    double *values = reinterpret_cast<double *>(key);
+    for (int k = 0; k < n; k++)
+        values[k] = dist[sorted[k]];
+    for (int k = 0; k < n; k++)
+        dist[k] = values[k];
+    return true;
 }
 
 } // namespace
@@ -240,16 +341,14 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
 
         // Centre the subset rows and factorise them: R in subsetData.
         for (int j = 0; j < p; j++)
-            for (int i = 0; i < m; i++)
-                centered[i + j * n] = centered[i + j * n] - center[j];
+            subtractInPlace(m, center[j], centered + j * n);
         for (int j = 0; j < p; j++)
             F77_CALL(dcopy)(&m, centered + j * n, &one, subsetData + j * n, &one);
         F77_CALL(dgeqrf)(&m, &p, subsetData, &n, scratch, qrWork, &n, &info);
 
         // Every unit minus the subset mean.
         for (int j = 0; j < p; j++)
-            for (int i = 0; i < n; i++)
-                centered[i + j * n] = x[i + j * n] - center[j];
+            subtract(n, x + j * n, center[j], centered + j * n);
 
         // |det R|, whence det S = det(R)^2 / (m-1)^p and the scale factor
         // det(S)^(1/(2p)) that gives S / det(S)^(1/p) determinant 1.
@@ -289,20 +388,21 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
         if (flags.maxInside)
             storeMaxInside(m, t, current, dist, maxInside);
 
-        // The sort starts from the previous step's order (any order at the
-        // first step), copied before the walk below reorders the subset.
-        for (int i = 0; i < n; i++)
-            sorted[i] = t == 0 ? i : current[i];
+        // Sort keys in the previous step's order (any order at the first
+        // step), taken before the walk below reorders the subset. The key
+        // array lives in qrWork, free until the next factorisation.
+        std::uint64_t *key = reinterpret_cast<std::uint64_t *>(qrWork);
+        const bool eligible = distanceKeys(n, dist, t == 0 ? nullptr : current, key);
         if (flags.minOutside && m < n)
             storeMinOutside(n, m, t, current, dist, minOutside);
 
-        // Sort the distances; the first m + 1 indices are the next subset.
-        // qrWork, free until the next factorisation, holds the sort's values.
-        sortDistances(n, m < n ? m + 1 : n, dist, sorted, qrWork);
+        // The first m + 1 sorted units are the next subset. Only the last
+        // step needs the sorted distances themselves, which stay in dist.
+        const bool distSorted = orderUnits(n, m < n ? m + 1 : n, eligible, m == n, dist, key, sorted);
         if (flags.mthDistance)
-            mthDistance[t] = dist[m - 1];
+            mthDistance[t] = distSorted ? dist[m - 1] : dist[sorted[m - 1]];
         if (flags.nextDistance && m < n)
-            nextDistance[t] = dist[m];
+            nextDistance[t] = distSorted ? dist[m] : dist[sorted[m]];
 
         int *exchanged = current;
         current = sorted;

@@ -11,6 +11,11 @@ normal <- matrix(rnorm(300 * 3), 300, 3)
 far <- rbind(matrix(rnorm(120 * 2), 120, 2), matrix(c(40, 40), 3, 2, byrow = TRUE))
 twins <- matrix(rnorm(60 * 3), 60, 3)[rep(1:60, each = 2), ]
 constant <- cbind(rnorm(50), 5, rnorm(50))
+# Rows repeated with a relative change of a few units in the last place, up
+# and down: the distances of each pair are distinct but agree in all but
+# their lowest bits, and the copy, the later unit, is as often the nearer.
+near <- normal[1:100, ]
+near <- rbind(near, near[1:40, ] * (1 + c(4, -4) * .Machine$double.eps))
 
 # data, 0-based start, scaled; the comment says which sort path it exercises
 cases <- list(
@@ -21,6 +26,7 @@ cases <- list(
     list("duplicated rows", twins, c(0, 2, 4, 6), 0L),
     list("a few duplicated rows, ties at the boundary", normal[c(1:200, 50, 120, 180, 20), ],
          c(3, 90, 160, 7), 0L),
+    list("near-equal distances, a few ulps apart", near, c(0, 10, 20, 30), 0L),
     list("integer data", matrix(round(rnorm(150 * 2) * 2), 150, 2), c(0, 7, 30), 0L),
     list("integer data, scaled", matrix(sample(0:3, 80 * 3, TRUE), 80, 3), 0:5, 1L),
     list("singular first fit, m0 = p", normal[1:40, ], 0:2, 0L),
