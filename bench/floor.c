@@ -9,13 +9,34 @@
  * envelope_replay: the envelope's bracketing and bisection replayed from
  * its definition, recording every point at which G is evaluated.
  * envelope_floor: for those points, the calls of Rf_pf and R_pow_di and the
- * products and additions of G, in a bare loop, nothing else. */
+ * products and additions of G, in a bare loop, nothing else.
+ * For n >= 1030 some binomial coefficients overflow; the summands with an
+ * infinite coefficient come from logarithms, exp(lchoose(n, k) + k log F +
+ * (n - k) log(1 - F)), in the replay and the floor as in the library. */
 #define USE_FC_LEN_T
 #include <R.h>
 #include <R_ext/BLAS.h>
 #include <R_ext/Lapack.h>
 #include <Rmath.h>
+#include <math.h>
 #include <string.h>
+
+/* Binomial coefficients choose(n, k), k = 0 .. n, and their logarithms when
+ * some coefficient overflows (else *logBinomial is NULL). */
+static void coefficients(int n, double **binomial, double **logBinomial) {
+    *binomial = (double *)R_alloc(n + 1, sizeof(double));
+    *logBinomial = NULL;
+    int overflow = 0;
+    for (int k = 0; k <= n; k++) {
+        (*binomial)[k] = Rf_choose(n, k);
+        overflow = overflow || !R_FINITE((*binomial)[k]);
+    }
+    if (overflow) {
+        *logBinomial = (double *)R_alloc(n + 1, sizeof(double));
+        for (int k = 0; k <= n; k++)
+            (*logBinomial)[k] = Rf_lchoose(n, k);
+    }
+}
 
 #ifndef FCONE
 #define FCONE
@@ -53,6 +74,7 @@ static double pairwise(int count, double *v) {
 typedef struct {
     int n, p, m;
     const double *binomial;
+    const double *logBinomial; /* NULL when no coefficient overflows */
     double *terms;
     double *points;
     int *pointM;
@@ -67,8 +89,16 @@ static double G(Replay *r, double x) {
     r->count++;
     const int n = r->n, m = r->m;
     const double F = Rf_pf(x, r->p, m - r->p - 1, 1, 0), Fc = 1 - F;
-    for (int k = m; k <= n; k++)
-        r->terms[k - m] = (R_pow_di(F, k) * r->binomial[k]) * R_pow_di(Fc, n - k);
+    if (r->logBinomial == NULL) {
+        for (int k = m; k <= n; k++)
+            r->terms[k - m] = (R_pow_di(F, k) * r->binomial[k]) * R_pow_di(Fc, n - k);
+    } else {
+        const double logF = log(F), logFc = log(Fc);
+        for (int k = m; k <= n; k++)
+            r->terms[k - m] = R_FINITE(r->binomial[k])
+                ? (R_pow_di(F, k) * r->binomial[k]) * R_pow_di(Fc, n - k)
+                : exp(r->logBinomial[k] + k * logF + (n - k) * logFc);
+    }
     return pairwise(n - m + 1, r->terms);
 }
 
@@ -103,11 +133,10 @@ void envelope_replay(const int *nPtr, const int *pPtr, const int *m0Ptr, const d
                      int *evaluations, double *points, int *pointM, const int *capacityPtr,
                      int *total) {
     const int n = *nPtr, p = *pPtr, m0 = *m0Ptr, nLevels = *nLevelsPtr;
-    double *binomial = (double *)R_alloc(n + 1, sizeof(double));
+    double *binomial, *logBinomial;
+    coefficients(n, &binomial, &logBinomial);
     double *terms = (double *)R_alloc(n + 1, sizeof(double));
-    for (int k = 0; k <= n; k++)
-        binomial[k] = Rf_choose(n, k);
-    Replay r = {n, p, 0, binomial, terms, points, pointM, 0, *capacityPtr};
+    Replay r = {n, p, 0, binomial, logBinomial, terms, points, pointM, 0, *capacityPtr};
     const int rows = n - m0;
     for (int m = m0; m < n; m++) {
         r.m = m;
@@ -130,16 +159,23 @@ void envelope_replay(const int *nPtr, const int *pPtr, const int *m0Ptr, const d
 void envelope_floor(const int *nPtr, const int *pPtr, const double *points, const int *pointM,
                     const int *countPtr, double *sink) {
     const int n = *nPtr, p = *pPtr, count = *countPtr;
-    double *binomial = (double *)R_alloc(n + 1, sizeof(double));
-    for (int k = 0; k <= n; k++)
-        binomial[k] = Rf_choose(n, k);
+    double *binomial, *logBinomial;
+    coefficients(n, &binomial, &logBinomial);
     double total = 0.0;
     for (int e = 0; e < count; e++) {
         const int m = pointM[e];
         const double F = Rf_pf(points[e], p, m - p - 1, 1, 0), Fc = 1 - F;
         double sum = 0.0;
-        for (int k = m; k <= n; k++)
-            sum += (R_pow_di(F, k) * binomial[k]) * R_pow_di(Fc, n - k);
+        if (logBinomial == NULL) {
+            for (int k = m; k <= n; k++)
+                sum += (R_pow_di(F, k) * binomial[k]) * R_pow_di(Fc, n - k);
+        } else {
+            const double logF = log(F), logFc = log(Fc);
+            for (int k = m; k <= n; k++)
+                sum += R_FINITE(binomial[k])
+                    ? (R_pow_di(F, k) * binomial[k]) * R_pow_di(Fc, n - k)
+                    : exp(logBinomial[k] + k * logF + (n - k) * logFc);
+        }
         total += sum;
     }
     *sink = total;

@@ -60,7 +60,7 @@ if (kind == "envelope") {
         .C("FScomputeEnvelope", n = as.integer(n), p = p, m0 = m0, levels = levels,
            nLevels = 3L, envelope = double(rows * 3), tolerance = tol,
            PACKAGE = "forwardsearch")$envelope
-    capacity <- 200L * rows * 3L
+    capacity <- as.integer(200 * rows * 3)  # .C reads it as an int
     replay <- .C("envelope_replay", as.integer(n), p, m0, levels, 3L, tol,
                  envelope = double(rows * 3), evaluations = integer(rows * 3),
                  points = double(capacity), pointM = integer(capacity), capacity, total = 0L,
