@@ -6,6 +6,13 @@
  * units (dtrsm) and one dot product per unit (ddot). The two copies that
  * refill the matrices these calls overwrite are plain memcpy.
  *
+ * floor_steps: every operation that the search prescribes for a step except
+ * the sort and the monitored statistics, with the same calls: the gather of
+ * the subset rows one dcopy per row (units 0 .. m-1, there being no sort),
+ * the pairwise column sums for the mean, the centring, the copy for and the
+ * factorisation, the centring of all units, the solve and the distances.
+ * The search's time above it is what its sort and bookkeeping cost.
+ *
  * envelope_replay: the envelope's bracketing and bisection replayed from
  * its definition, recording every point at which G is evaluated.
  * envelope_floor: for those points, the calls of Rf_pf and R_pow_di and the
@@ -55,6 +62,61 @@ void floor_search(const double *x, const int *nPtr, const int *pPtr, const int *
         F77_CALL(dtrsm)("R", "U", "N", "N", &n, &p, &unit, a, &n, b, &n FCONE FCONE FCONE FCONE);
         for (int i = 0; i < n; i++)
             dist[i] = F77_CALL(ddot)(&p, b + i, &n, b + i, &n);
+    }
+}
+
+/* The library's pairwise summation: a balanced tree, each pass into scratch
+ * behind the previous one, an odd value joining the pass's last sum. */
+static double tree_sum(int count, const double *values, double *scratch) {
+    if (count == 1)
+        return values[0];
+    int terms = count, pairs = terms / 2;
+    double *sums = scratch;
+    for (int i = 0; i < pairs; i++)
+        sums[i] = values[2 * i] + values[2 * i + 1];
+    if (terms % 2 == 1)
+        sums[pairs - 1] = sums[pairs - 1] + values[terms - 1];
+    while (pairs > 1) {
+        const double *previous = sums;
+        terms = pairs;
+        pairs = terms / 2;
+        sums = sums + terms;
+        for (int i = 0; i < pairs; i++)
+            sums[i] = previous[2 * i] + previous[2 * i + 1];
+        if (terms % 2 == 1)
+            sums[pairs - 1] = sums[pairs - 1] + previous[terms - 1];
+    }
+    return sums[0];
+}
+
+void floor_steps(const double *x, const int *nPtr, const int *pPtr, const int *m0Ptr,
+                 double *subsetData, double *centered, double *center, double *dist,
+                 double *scratch, double *work) {
+    const int n = *nPtr, p = *pPtr, m0 = *m0Ptr, one = 1;
+    const double unit = 1.0;
+    int info = 0;
+    for (int m = m0; m <= n; m++) {
+        for (int i = 0; i < m; i++)
+            F77_CALL(dcopy)(&p, x + i, &n, centered + i, &n);
+        for (int j = 0; j < p; j++)
+            center[j] = tree_sum(m, centered + (size_t)j * n, scratch) / m;
+        for (int j = 0; j < p; j++) {
+            const double c = center[j];
+            for (int i = 0; i < m; i++)
+                centered[i + (size_t)j * n] = centered[i + (size_t)j * n] - c;
+        }
+        for (int j = 0; j < p; j++)
+            F77_CALL(dcopy)(&m, centered + (size_t)j * n, &one, subsetData + (size_t)j * n, &one);
+        F77_CALL(dgeqrf)(&m, &p, subsetData, &n, scratch, work, &n, &info);
+        for (int j = 0; j < p; j++) {
+            const double c = center[j];
+            for (int i = 0; i < n; i++)
+                centered[i + (size_t)j * n] = x[i + (size_t)j * n] - c;
+        }
+        F77_CALL(dtrsm)("R", "U", "N", "N", &n, &p, &unit, subsetData, &n, centered, &n
+                        FCONE FCONE FCONE FCONE);
+        for (int i = 0; i < n; i++)
+            dist[i] = sqrt(F77_CALL(ddot)(&p, centered + i, &n, centered + i, &n) * (m - 1));
     }
 }
 

@@ -26,6 +26,14 @@ floor_search <- function(x, m0) {
                  dist = double(n), tau = double(n), work = double(n), PACKAGE = "floor"))
 }
 
+floor_steps <- function(x, m0) {
+    n <- nrow(x)
+    p <- ncol(x)
+    invisible(.C("floor_steps", x, n, p, as.integer(m0), subsetData = double(n * p),
+                 centered = double(n * p), center = double(p), dist = double(n),
+                 scratch = double(n), work = double(n), PACKAGE = "floor"))
+}
+
 if (kind == "search") {
     n <- num[1]; p <- num[2]; reps <- num[3]
     x <- data(n, p)
@@ -36,6 +44,7 @@ if (kind == "search") {
         all = function() engine(x, start),
         none = function() engine(x, start, monitor = character()),
         floor = function() floor_search(x, p + 1),
+        steps = function() floor_steps(x, p + 1),
         plain = function() plain_forward_search(x, start))
     times <- matrix(NA_real_, reps, length(runs), dimnames = list(NULL, names(runs)))
     for (r in seq_len(reps))

@@ -33,23 +33,28 @@ cat("Times are medians in seconds over the repetitions; each comparison ran in o
 ## Forward search
 s <- read("^search-")
 s <- s[order(vapply(s, `[[`, 0, "p"), vapply(s, `[[`, 0, "n"))]
-med <- t(vapply(s, function(r) apply(r$times, 2, median), numeric(4)))
+med <- t(vapply(s, function(r) apply(r$times, 2, median), numeric(5)))
 d <- data.frame(n = vapply(s, `[[`, 0, "n"), p = vapply(s, `[[`, 0, "p"),
                 reps = vapply(s, function(r) nrow(r$times), 0))
 cat("## Forward search, m0 = p + 1, standard normal data\n\n")
 cat("`all`: `FStrelk` with every statistic monitored, through the package's R call;",
     "`none`: no statistic; `floor`: bench/floor.c, per step only dgeqrf of the m x p subset,",
-    "dtrsm of all n units and n ddot; `plain R`: bench/plain_search.R (qr, backsolve, order).",
+    "dtrsm of all n units and n ddot; `steps`: bench/floor.c, every operation the search",
+    "prescribes for a step but the sort and the statistics (the gather by one dcopy per row,",
+    "the pairwise means, the centring, the copies, the factorisation, the solve, the distances),",
+    "so that `none / steps` is what the sort and its bookkeeping add; `plain R`: bench/plain_search.R (qr, backsolve, order).",
     "`same search`: the plain-R search ends in the library's final order (TRUE/FALSE), and",
     "the share of steps at which its nextDistance equals the library's to 1e-8 (the first",
     "fits on p + 1 units tie all subset units in exact arithmetic, so rounding may choose",
     "other units for a while).\n\n")
 tab <- data.frame(d, all = f3(med[, "all"]), none = f3(med[, "none"]), floor = f3(med[, "floor"]),
-             `plain R` = f3(med[, "plain"]),
+             steps = f3(med[, "steps"]), `plain R` = f3(med[, "plain"]),
              `plain / none` = f2(med[, "plain"] / med[, "none"]),
              `plain / all` = f2(med[, "plain"] / med[, "all"]),
              `none / floor` = f2(med[, "none"] / med[, "floor"]),
              `all / floor` = f2(med[, "all"] / med[, "floor"]),
+             `steps / floor` = f2(med[, "steps"] / med[, "floor"]),
+             `none / steps` = f2(med[, "none"] / med[, "steps"]),
              `same search` = vapply(s, `[[`, "", "agree"), check.names = FALSE)
 table_md(tab)
 goal <- function(n, p) {
@@ -59,13 +64,21 @@ goal <- function(n, p) {
 }
 cat("Speed-up over plain R at p = 5: n = 2000 ", goal(2000, 5), " (goal 6x); n = 8000 ",
     goal(8000, 5), " (goal 4x).\n\n", sep = "")
+near <- function(p) {
+    i <- d$p == p
+    r <- med[i, "none"] / med[i, "floor"]
+    sprintf("%.2f-%.2f (steps / floor %.2f-%.2f)", min(r), max(r),
+            min(med[i, "steps"] / med[i, "floor"]), max(med[i, "steps"] / med[i, "floor"]))
+}
+cat("Library (none) / floor (goal at most 1.3): p = 2 ", near(2), "; p = 5 ", near(5),
+    "; p = 10 ", near(10), "; p = 20 ", near(20), ".\n\n", sep = "")
 
 cat("### Growth of time with n\n\n")
 cat("Exponent b of time ~ n^b, least squares on log scale over n = 500, 2000, 8000.\n\n")
 grow <- do.call(rbind, lapply(split(seq_len(nrow(d)), d$p), function(i) {
     fit <- function(v) unname(coef(lm(log(v) ~ log(d$n[i])))[2])
     data.frame(p = d$p[i[1]], none = f2(fit(med[i, "none"])), all = f2(fit(med[i, "all"])),
-               floor = f2(fit(med[i, "floor"])), `plain R` = f2(fit(med[i, "plain"])),
+               floor = f2(fit(med[i, "floor"])), steps = f2(fit(med[i, "steps"])), `plain R` = f2(fit(med[i, "plain"])),
                check.names = FALSE)
 }))
 table_md(grow)

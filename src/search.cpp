@@ -170,15 +170,15 @@ int unitBits(int n) {
 bool distanceKeys(int n, const double *dist, const int *seed, std::uint64_t *key) {
     const std::uint64_t unitMask = (std::uint64_t(1) << unitBits(n)) - 1;
     const std::uint64_t infinity = 0x7FF0000000000000u; // bits of +Inf
-    bool eligible = true;
+    std::uint64_t largest = 0;
     for (int i = 0; i < n; i++) {
         const int unit = seed == nullptr ? i : seed[i];
         std::uint64_t bits;
         std::memcpy(&bits, dist + unit, sizeof bits);
-        eligible = eligible && bits <= infinity;
+        largest = std::max(largest, bits);
         key[i] = (bits & ~unitMask) | static_cast<std::uint64_t>(unit);
     }
-    return eligible;
+    return largest <= infinity;
 }
 
 // Insertion sort of distinct keys that are nearly in order, as successive
