@@ -107,15 +107,12 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
     named <- function(v, at) if (!is.null(v)) stats::setNames(v, at)
     covariances <- NULL
     if (!is.null(fit$covariances)) {
-        covariances <- array(NA_real_, c(p, p, steps), list(vars, vars, m))
-        upper <- upper.tri(diag(p), diag = TRUE)
-        lower <- lower.tri(diag(p))
-        for (t in seq_len(steps)) {
-            S <- matrix(0, p, p)
-            S[upper] <- fit$covariances[t, ]
-            S[lower] <- t(S)[lower]
-            covariances[, , t] <- S
-        }
+        # Column of the packed triangle that holds element (i, j) of S:
+        # j' (j' + 1) / 2 + i' for i' = min(i, j), j' = max(i, j), 0-based.
+        lo <- pmin(row(diag(p)), col(diag(p))) - 1L
+        hi <- pmax(row(diag(p)), col(diag(p))) - 1L
+        packed <- (hi * (hi + 1L)) %/% 2L + lo + 1L
+        covariances <- array(t(fit$covariances)[packed, ], c(p, p, steps), list(vars, vars, m))
     }
     membership <- NULL
     joined <- NULL
@@ -142,12 +139,13 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
 # The subset size at which each unit entered the subset for the last time
 # (m0 for units in every subset), by unit.
 joining_step <- function(membership, m) {
-    steps <- ncol(membership)
-    last_out <- apply(membership, 1L, function(inside) {
-        out <- which(!inside)
-        if (length(out)) max(out) else 0L
-    })
-    stats::setNames(m[pmin(last_out + 1L, steps)], rownames(membership))
+    n <- nrow(membership)
+    # The cells outside the subset in column-major order, so that within a
+    # unit's row the columns increase and the last assignment is its last.
+    out <- which(!membership) - 1L
+    last_out <- integer(n)
+    last_out[out %% n + 1L] <- out %/% n + 1L
+    stats::setNames(m[pmin(last_out + 1L, length(m))], rownames(membership))
 }
 
 print.fs_search <- function(x, ...) {

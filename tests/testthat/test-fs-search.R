@@ -30,6 +30,15 @@ test_that("fs_search shapes its statistics for R, with names kept", {
     expect_true(is.na(boundary$minOutside[steps]))
 })
 
+test_that("a unit joins at the step after its last one outside the subset", {
+    # m = 3 .. 6; units always in, in from the second step, out once and
+    # back, and in only at the last step.
+    membership <- rbind(always = c(TRUE, TRUE, TRUE, TRUE), second = c(FALSE, TRUE, TRUE, TRUE),
+                        back = c(TRUE, FALSE, TRUE, TRUE), last = c(FALSE, FALSE, FALSE, TRUE))
+    expect_identical(forwardsearch:::joining_step(membership, 3:6),
+                     c(always = 3L, second = 4L, back = 5L, last = 6L))
+})
+
 test_that("the start methods give valid starts and the random one follows the seed", {
     set.seed(22)
     x <- matrix(rnorm(60 * 3), 60, 3)
