@@ -157,6 +157,8 @@ void storeMinOutside(int n, int m, int t, int *subset, const double *dist, doubl
 // zeros anywhere, or distances closer than the truncated bits resolve)
 // rsort_with_index decides, on the distances themselves.
 
+static_assert(sizeof(double) == sizeof(std::uint64_t), "a key holds a double's bits");
+
 // Bits needed for a unit index 0 .. n-1.
 int unitBits(int n) {
     int bits = 0;
@@ -237,10 +239,10 @@ bool insertionSort(std::uint64_t *key, int n, long budget) {
 }
 
 // Sorts the keys of distanceKeys() and, where they decide the order (see
-// above), writes the units in that order into `sorted` and returns false:
-// dist is left as it was. Otherwise, or when `eligible` is false, the units
-// come from rsort_with_index, which sorts dist in place, and it returns true.
-// With sortValues set, dist ends sorted ascending either way.
+// above), writes the units in that order into `sorted`, leaving dist as it
+// was. Otherwise, or when `eligible` is false, the units come from
+// rsort_with_index, which sorts dist in place. With sortValues set, dist ends
+// sorted ascending either way. Returns whether dist is sorted.
 bool orderUnits(int n, int needed, bool eligible, bool sortValues, double *dist,
                 std::uint64_t *key, int *sorted) {
     const int bits = unitBits(n);
@@ -263,12 +265,11 @@ bool orderUnits(int n, int needed, bool eligible, bool sortValues, double *dist,
         sorted[k] = static_cast<int>(key[k] & unitMask);
     if (!sortValues)
         return false;
-    // The keys are spent: their array takes the sorted distances.
-    double *values = reinterpret_cast<double *>(key);
+    // The keys are spent: their array takes the sorted distances, copied
+    // as bytes since it holds them as integers.
     for (int k = 0; k < n; k++)
-        values[k] = dist[sorted[k]];
-    for (int k = 0; k < n; k++)
-        dist[k] = values[k];
+        std::memcpy(key + k, dist + sorted[k], sizeof(double));
+    std::memcpy(dist, key, n * sizeof(double));
     return true;
 }
 
