@@ -22,16 +22,15 @@ draw_starts <- function(n, m0, k) {
     starts
 }
 
-# The native driver on some rows of 'starts' (1-based): one column of the
-# (n - m0) x k series per start.
+# The native driver on some rows of 'starts' (1-based): the (n - m0) x k
+# series, one column per start, as a plain vector.
 random_start_chunk <- function(x, starts, scaled) {
     n <- nrow(x)
     m0 <- ncol(starts)
     k <- nrow(starts)
-    out <- .C("FStrelkRandomStart", x = x, n = n, p = ncol(x), starts = starts - 1L, k = k,
-              m0 = m0, scaled = as.integer(scaled), nextDistances = double((n - m0) * k),
-              NAOK = TRUE, PACKAGE = "forwardsearch")
-    matrix(out$nextDistances, n - m0, k)
+    .C("FStrelkRandomStart", x = x, n = n, p = ncol(x), starts = starts - 1L, k = k,
+       m0 = m0, scaled = as.integer(scaled), nextDistances = double((n - m0) * k),
+       NAOK = TRUE, PACKAGE = "forwardsearch")$nextDistances
 }
 
 # A function of the namespace, so that cluster workers find it by reference.
@@ -64,27 +63,31 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
     pieces <- split(seq_len(k), ceiling(seq_len(k) / chunk))
     run <- function(rows) random_start_chunk(x, starts[rows, , drop = FALSE], scaled)
 
-    if (!is.null(cluster)) {
-        parallel::clusterCall(cluster, loadNamespace, "forwardsearch")
-        series <- parallel::parLapply(cluster, pieces, random_start_rows, data = x,
-                                      starts = starts, scaled = scaled)
-    } else if (cores > 1L) {
-        series <- parallel::mclapply(pieces, run, mc.cores = cores, mc.preschedule = FALSE)
-        failed <- vapply(series, inherits, NA, what = "try-error")
-        if (any(failed))
-            stop("a worker failed: ", as.character(series[[which(failed)[1L]]]), call. = FALSE)
+    # Each piece's series go straight into their columns: beyond the result
+    # the memory held is that of the pieces in flight.
+    series <- matrix(NA_real_, n - m0, k, dimnames = list(seq.int(m0, n - 1L), NULL))
+    if (!is.null(cluster) || cores > 1L) {
+        if (!is.null(cluster)) {
+            parallel::clusterCall(cluster, loadNamespace, "forwardsearch")
+            results <- parallel::parLapply(cluster, pieces, random_start_rows, data = x,
+                                           starts = starts, scaled = scaled)
+        } else {
+            results <- parallel::mclapply(pieces, run, mc.cores = cores, mc.preschedule = FALSE)
+            failed <- vapply(results, inherits, NA, what = "try-error")
+            if (any(failed))
+                stop("a worker failed: ", as.character(results[[which(failed)[1L]]]), call. = FALSE)
+        }
+        for (i in seq_along(pieces))
+            series[, pieces[[i]]] <- results[[i]]
     } else {
         bar <- if (interactive() && length(pieces) > 1L && as.double(n)^2 * k > 1e9)
             utils::txtProgressBar(max = length(pieces), style = 3)
-        series <- vector("list", length(pieces))
         for (i in seq_along(pieces)) {
-            series[[i]] <- run(pieces[[i]])
+            series[, pieces[[i]]] <- run(pieces[[i]])
             if (!is.null(bar)) utils::setTxtProgressBar(bar, i)
         }
         if (!is.null(bar)) close(bar)
     }
-    series <- do.call(cbind, series)
-    dimnames(series) <- list(seq.int(m0, n - 1L), NULL)
     structure(list(call = call, nextDistance = series, starts = starts, n = n, p = p, m0 = m0,
                    m = seq.int(m0, n - 1L), scaled = scaled),
               class = "fs_random_starts")

@@ -34,7 +34,8 @@ fs_random_starts(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed = NULL,
 \details{
 Each chunk of starts is one native call that reuses a single workspace of
 \eqn{O(np)}{O(n p)} for all its searches; the result takes
-\eqn{8 (n - m_0) k}{8 (n - m0) k} bytes. In interactive sessions long
+\eqn{8 (n - m_0) k}{8 (n - m0) k} bytes, into which each chunk's series are
+copied as soon as they return. In interactive sessions long
 sequential runs show a progress bar.
 }
 \value{
