@@ -49,8 +49,8 @@ static void coefficients(int n, double **binomial, double **logBinomial) {
 #define FCONE
 #endif
 
-void floor_search(const double *x, const int *nPtr, const int *pPtr, const int *m0Ptr,
-                  double *a, double *b, double *dist, double *tau, double *work) {
+void floor_search(const double *x, const int *nPtr, const int *pPtr, const int *m0Ptr, double *a,
+                  double *b, double *dist, double *tau, double *work) {
     const int n = *nPtr, p = *pPtr, m0 = *m0Ptr, one = 1;
     const double unit = 1.0;
     int info = 0;
@@ -113,8 +113,8 @@ void floor_steps(const double *x, const int *nPtr, const int *pPtr, const int *m
             for (int i = 0; i < n; i++)
                 centered[i + (size_t)j * n] = x[i + (size_t)j * n] - c;
         }
-        F77_CALL(dtrsm)("R", "U", "N", "N", &n, &p, &unit, subsetData, &n, centered, &n
-                        FCONE FCONE FCONE FCONE);
+        F77_CALL(dtrsm)
+        ("R", "U", "N", "N", &n, &p, &unit, subsetData, &n, centered, &n FCONE FCONE FCONE FCONE);
         for (int i = 0; i < n; i++)
             dist[i] = sqrt(F77_CALL(ddot)(&p, centered + i, &n, centered + i, &n) * (m - 1));
     }
@@ -158,8 +158,8 @@ static double G(Replay *r, double x) {
         const double logF = log(F), logFc = log(Fc);
         for (int k = m; k <= n; k++)
             r->terms[k - m] = R_FINITE(r->binomial[k])
-                ? (R_pow_di(F, k) * r->binomial[k]) * R_pow_di(Fc, n - k)
-                : exp(r->logBinomial[k] + k * logF + (n - k) * logFc);
+                                  ? (R_pow_di(F, k) * r->binomial[k]) * R_pow_di(Fc, n - k)
+                                  : exp(r->logBinomial[k] + k * logF + (n - k) * logFc);
     }
     return pairwise(n - m + 1, r->terms);
 }
@@ -234,9 +234,8 @@ void envelope_floor(const int *nPtr, const int *pPtr, const double *points, cons
         } else {
             const double logF = log(F), logFc = log(Fc);
             for (int k = m; k <= n; k++)
-                sum += R_FINITE(binomial[k])
-                    ? (R_pow_di(F, k) * binomial[k]) * R_pow_di(Fc, n - k)
-                    : exp(logBinomial[k] + k * logF + (n - k) * logFc);
+                sum += R_FINITE(binomial[k]) ? (R_pow_di(F, k) * binomial[k]) * R_pow_di(Fc, n - k)
+                                             : exp(logBinomial[k] + k * logF + (n - k) * logFc);
         }
         total += sum;
     }

@@ -2,15 +2,17 @@
 # Runs every benchmark and writes bench/RESULTS.md. Installs the package from
 # this tree into a temporary library and compiles the floor harness there.
 #   bash bench/run.sh            the full set (about 12 minutes on 15 cores)
-#   FS_BENCH_JOBS=2 bash ...     comparisons run at a time (default: cores / 2)
+#   FS_BENCH_JOBS=2 bash ...     comparisons run at a time (default: cores / 2, at most 4)
 set -eu
 bench=$(cd "$(dirname "$0")" && pwd)
 root=$(dirname "$bench")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cores=$(Rscript -e 'cat(parallel::detectCores())')
+# At most four comparisons at a time: more of them compete for the shared
+# cache and memory bandwidth, which slows the searches at n = 8000 unevenly.
 jobs=${FS_BENCH_JOBS:-$(( cores / 2 > 1 ? cores / 2 : 1 ))}
-[ "$jobs" -gt 6 ] && jobs=6  # the n = 8000 searches with every statistic take ~2 GB each
+[ "$jobs" -gt 4 ] && jobs=4
 
 echo "installing the package and compiling the floor harness"
 bash "$root/tools/devinstall.sh" "$work/lib" >/dev/null
@@ -36,17 +38,20 @@ export work
 start=$(date +%s)
 # Longest first, so that the pool stays busy.
 {
-    for p in 20 10 5 2; do echo "search 8000 $p 3"; done
-    echo "memory-all 8000 20"; echo "memory-none 8000 20"; echo "memory-baseline 8000 20"
-    for p in 20 10 5 2; do echo "search 2000 $p 5"; done
+    echo "search 8000 20 3"; echo "search 8000 10 3"; echo "search 8000 5 5"; echo "search 8000 2 5"
+    for p in 20 10 5 2; do echo "search 2000 $p 11"; done
     for n in 4000 1000 200; do echo "envelope $n 5"; done
-    for p in 20 10 5 2; do echo "search 500 $p 7"; done
+    for p in 20 10 5 2; do echo "search 500 $p 15"; done
 } | xargs -P "$jobs" -L 1 bash -c '
-    case $0 in
-      memory-*) peak "memory-${0#memory-}" Rscript "$FS_BENCH_DIR/job.R" memory "$1" "$2" "${0#memory-}" ;;
-      *) Rscript "$FS_BENCH_DIR/job.R" "$0" "$@" ;;
-    esac
+    Rscript "$FS_BENCH_DIR/job.R" "$0" "$@"
     echo "  done: $0 $*"'
+
+# The memory of one large search, one run at a time: the run with every
+# statistic moves 1.5 GB and would slow whatever ran beside it.
+for monitor in baseline none all; do
+    peak "memory-$monitor" Rscript "$bench/job.R" memory 8000 20 "$monitor"
+    echo "  done: memory $monitor"
+done
 
 # The random-start driver alone on the machine: its parallel runs use the cores.
 peak starts-mem-16 Rscript "$bench/job.R" starts 16 1 1

@@ -243,8 +243,8 @@ bool insertionSort(std::uint64_t *key, int n, long budget) {
 // was. Otherwise, or when `eligible` is false, the units come from
 // rsort_with_index, which sorts dist in place. With sortValues set, dist ends
 // sorted ascending either way. Returns whether dist is sorted.
-bool orderUnits(int n, int needed, bool eligible, bool sortValues, double *dist,
-                std::uint64_t *key, int *sorted) {
+bool orderUnits(int n, int needed, bool eligible, bool sortValues, double *dist, std::uint64_t *key,
+                int *sorted) {
     const int bits = unitBits(n);
     bool decided = eligible;
     if (decided) {
@@ -274,7 +274,6 @@ bool orderUnits(int n, int needed, bool eligible, bool sortValues, double *dist,
 }
 
 } // namespace
-
 
 // One forward search: from the m0 units in subset[0 .. m0-1], fit the subset
 // mean and covariance at every subset size m = m0 .. n, compute the distance
@@ -399,7 +398,8 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
 
         // The first m + 1 sorted units are the next subset. Only the last
         // step needs the sorted distances themselves, which stay in dist.
-        const bool distSorted = orderUnits(n, m < n ? m + 1 : n, eligible, m == n, dist, key, sorted);
+        const int needed = m < n ? m + 1 : n;
+        const bool distSorted = orderUnits(n, needed, eligible, m == n, dist, key, sorted);
         if (flags.mthDistance)
             mthDistance[t] = distSorted ? dist[m - 1] : dist[sorted[m - 1]];
         if (flags.nextDistance && m < n)
