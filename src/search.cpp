@@ -25,6 +25,23 @@
 //   stride   distance between terms; used by the first pass only
 //   scratch  work array of count - popcount(count) doubles (at most count - 1);
 //            untouched when count is 1
+namespace {
+
+// to[i] = from[2i] + from[2i+1] for i = 0 .. pairs-1, from and to disjoint.
+// Two sums per iteration, which the compiler packs; each is the same
+// addition either way.
+void addAdjacent(int pairs, const double *__restrict from, double *__restrict to) {
+    int i = 0;
+    for (; i + 1 < pairs; i += 2) {
+        to[i] = from[2 * i] + from[2 * i + 1];
+        to[i + 1] = from[2 * i + 2] + from[2 * i + 3];
+    }
+    if (i < pairs)
+        to[i] = from[2 * i] + from[2 * i + 1];
+}
+
+} // namespace
+
 double dsum(int count, const double *values, int stride, double *scratch) {
     if (count < 1)
         return 0.0;
@@ -35,8 +52,11 @@ double dsum(int count, const double *values, int stride, double *scratch) {
     int terms = count;
     int pairs = terms / 2;
     double *sums = scratch;
-    for (int i = 0; i < pairs; i++)
-        sums[i] = values[(2 * i) * stride] + values[(2 * i + 1) * stride];
+    if (stride == 1)
+        addAdjacent(pairs, values, sums);
+    else
+        for (int i = 0; i < pairs; i++)
+            sums[i] = values[(2 * i) * stride] + values[(2 * i + 1) * stride];
     if (terms % 2 == 1)
         sums[pairs - 1] = sums[pairs - 1] + values[(terms - 1) * stride];
 
@@ -46,8 +66,7 @@ double dsum(int count, const double *values, int stride, double *scratch) {
         terms = pairs;
         pairs = terms / 2;
         sums = sums + terms;
-        for (int i = 0; i < pairs; i++)
-            sums[i] = previous[2 * i] + previous[2 * i + 1];
+        addAdjacent(pairs, previous, sums);
         if (terms % 2 == 1)
             sums[pairs - 1] = sums[pairs - 1] + previous[terms - 1];
     }
