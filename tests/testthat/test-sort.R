@@ -70,3 +70,20 @@ test_that("random starts give the straightforward engine's series, whatever came
         expect_identical(alone, tail(fast, length(alone)))
     }
 })
+
+test_that("a search through thousands of units, early steps far from sorted, stays identical", {
+    skip_if_not(identical(Sys.getenv("FS_SLOW_TESTS"), "true"), "slow test")
+    straightforward_engine()
+    # 2500 units: 12 bits of every key are the unit, and the first few hundred
+    # steps reorder the units too much for the insertion sort. A cluster of 25
+    # shifted units joins late. The n x T statistics are left out for memory.
+    set.seed(72)
+    x <- matrix(rnorm(2500 * 4), 2500, 4)
+    x[1:25, ] <- x[1:25, ] + 6
+    for (flags in list(integer(9), c(0L, 1L, 1L, 1L, 0L, 1L, 1L, 1L, 1L))) {
+        fast <- strelk_with("FStrelk", "forwardsearch", x, c(30, 700, 1400, 2100, 2499), flags = flags)
+        plain <- strelk_with("refStrelk", "straightforward", x, c(30, 700, 1400, 2100, 2499),
+                             flags = flags)
+        expect_identical(results(fast), results(plain))
+    }
+})
