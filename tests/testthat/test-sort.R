@@ -48,13 +48,23 @@ test_that("every argument equals the straightforward engine's, bit for bit", {
     }
 })
 
-test_that("the last steps and the single-step search sort all units alike", {
+test_that("the last steps, the single-step search and tiny searches sort all units alike", {
     straightforward_engine()
     x <- matrix(round(rnorm(9 * 2)), 9, 2)
     for (m0 in 7:9) {
         fast <- strelk_with("FStrelk", "forwardsearch", x, seq_len(m0) - 1L)
         plain <- strelk_with("refStrelk", "straightforward", x, seq_len(m0) - 1L)
         expect_identical(results(fast), results(plain), label = paste("m0 =", m0))
+    }
+    # Searches through at most a few units, around the four keys the
+    # insertion sort keeps aside: every start size from p + 1 to n.
+    set.seed(73)
+    for (n in 3:7) for (p in 1:2) for (m0 in (p + 1):n) {
+        x <- matrix(rnorm(n * p), n, p)
+        fast <- strelk_with("FStrelk", "forwardsearch", x, seq_len(m0) - 1L)
+        plain <- strelk_with("refStrelk", "straightforward", x, seq_len(m0) - 1L)
+        expect_identical(results(fast), results(plain),
+                         label = sprintf("n = %d, p = %d, m0 = %d", n, p, m0))
     }
 })
 
@@ -80,10 +90,10 @@ test_that("a search through thousands of units, early steps far from sorted, sta
     set.seed(72)
     x <- matrix(rnorm(2500 * 4), 2500, 4)
     x[1:25, ] <- x[1:25, ] + 6
+    start <- c(30, 700, 1400, 2100, 2499)
     for (flags in list(integer(9), c(0L, 1L, 1L, 1L, 0L, 1L, 1L, 1L, 1L))) {
-        fast <- strelk_with("FStrelk", "forwardsearch", x, c(30, 700, 1400, 2100, 2499), flags = flags)
-        plain <- strelk_with("refStrelk", "straightforward", x, c(30, 700, 1400, 2100, 2499),
-                             flags = flags)
+        fast <- strelk_with("FStrelk", "forwardsearch", x, start, flags = flags)
+        plain <- strelk_with("refStrelk", "straightforward", x, start, flags = flags)
         expect_identical(results(fast), results(plain))
     }
 })
