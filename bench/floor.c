@@ -24,6 +24,7 @@
 #include <R.h>
 #include <R_ext/BLAS.h>
 #include <R_ext/Lapack.h>
+#include <R_ext/Rdynload.h>
 #include <Rmath.h>
 #include <math.h>
 #include <string.h>
@@ -65,28 +66,16 @@ void floor_search(const double *x, const int *nPtr, const int *pPtr, const int *
     }
 }
 
-/* The library's pairwise summation: a balanced tree, each pass into scratch
- * behind the previous one, an odd value joining the pass's last sum. */
-static double tree_sum(int count, const double *values, double *scratch) {
-    if (count == 1)
-        return values[0];
-    int terms = count, pairs = terms / 2;
-    double *sums = scratch;
-    for (int i = 0; i < pairs; i++)
-        sums[i] = values[2 * i] + values[2 * i + 1];
-    if (terms % 2 == 1)
-        sums[pairs - 1] = sums[pairs - 1] + values[terms - 1];
-    while (pairs > 1) {
-        const double *previous = sums;
-        terms = pairs;
-        pairs = terms / 2;
-        sums = sums + terms;
-        for (int i = 0; i < pairs; i++)
-            sums[i] = previous[2 * i] + previous[2 * i + 1];
-        if (terms % 2 == 1)
-            sums[pairs - 1] = sums[pairs - 1] + previous[terms - 1];
-    }
-    return sums[0];
+/* The library's own pairwise summation, looked up in the loaded package
+ * (which the benchmarks load before this harness), so that the floors sum
+ * exactly as the library does. */
+typedef double (*SumFunction)(int count, const double *values, int stride, double *scratch);
+
+static SumFunction library_dsum(void) {
+    SumFunction sum = (SumFunction)R_FindSymbol("dsum", "forwardsearch", NULL);
+    if (sum == NULL)
+        Rf_error("load the forwardsearch package before the floor harness");
+    return sum;
 }
 
 void floor_steps(const double *x, const int *nPtr, const int *pPtr, const int *m0Ptr,
@@ -94,12 +83,13 @@ void floor_steps(const double *x, const int *nPtr, const int *pPtr, const int *m
                  double *scratch, double *work) {
     const int n = *nPtr, p = *pPtr, m0 = *m0Ptr, one = 1;
     const double unit = 1.0;
+    const SumFunction dsum = library_dsum();
     int info = 0;
     for (int m = m0; m <= n; m++) {
         for (int i = 0; i < m; i++)
             F77_CALL(dcopy)(&p, x + i, &n, centered + i, &n);
         for (int j = 0; j < p; j++)
-            center[j] = tree_sum(m, centered + (size_t)j * n, scratch) / m;
+            center[j] = dsum(m, centered + (size_t)j * n, 1, scratch) / m;
         for (int j = 0; j < p; j++) {
             const double c = center[j];
             for (int i = 0; i < m; i++)
@@ -120,24 +110,12 @@ void floor_steps(const double *x, const int *nPtr, const int *pPtr, const int *m
     }
 }
 
-/* Pairwise sum over the balanced tree, as the library forms G. */
-static double pairwise(int count, double *v) {
-    while (count > 1) {
-        int h = count / 2;
-        for (int i = 0; i < h; i++)
-            v[i] = v[2 * i] + v[2 * i + 1];
-        if (count % 2 == 1)
-            v[h - 1] = v[h - 1] + v[count - 1];
-        count = h;
-    }
-    return v[0];
-}
-
 typedef struct {
     int n, p, m;
     const double *binomial;
     const double *logBinomial; /* NULL when no coefficient overflows */
-    double *terms;
+    double *terms, *scratch;   /* the summands and the summation's work array */
+    SumFunction sum;
     double *points;
     int *pointM;
     int count, capacity;
@@ -161,7 +139,7 @@ static double G(Replay *r, double x) {
                                   ? (R_pow_di(F, k) * r->binomial[k]) * R_pow_di(Fc, n - k)
                                   : exp(r->logBinomial[k] + k * logF + (n - k) * logFc);
     }
-    return pairwise(n - m + 1, r->terms);
+    return r->sum(n - m + 1, r->terms, 1, r->scratch);
 }
 
 static double quantile(Replay *r, double x0, double level, double tolerance) {
@@ -198,7 +176,17 @@ void envelope_replay(const int *nPtr, const int *pPtr, const int *m0Ptr, const d
     double *binomial, *logBinomial;
     coefficients(n, &binomial, &logBinomial);
     double *terms = (double *)R_alloc(n + 1, sizeof(double));
-    Replay r = {n, p, 0, binomial, logBinomial, terms, points, pointM, 0, *capacityPtr};
+    double *scratch = (double *)R_alloc(n + 1, sizeof(double));
+    Replay r = {.n = n,
+                .p = p,
+                .binomial = binomial,
+                .logBinomial = logBinomial,
+                .terms = terms,
+                .scratch = scratch,
+                .sum = library_dsum(),
+                .points = points,
+                .pointM = pointM,
+                .capacity = *capacityPtr};
     const int rows = n - m0;
     for (int m = m0; m < n; m++) {
         r.m = m;

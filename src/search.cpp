@@ -14,17 +14,6 @@
 #include <cstdint>
 #include <cstring>
 
-// Pairwise summation over a balanced tree: each pass adds adjacent values
-// from the left, an odd value at the end of a pass joins the pass's last sum,
-// and the sums of a pass are stored in scratch directly behind those of the
-// pass before. The order of the additions is fixed because it decides the
-// last bits of the subset means and of the envelope probabilities.
-//
-//   count    number of terms; a count below 1 is the empty sum, 0.0
-//   values   term i at values[i * stride]; only read
-//   stride   distance between terms; used by the first pass only
-//   scratch  work array of count - popcount(count) doubles (at most count - 1);
-//            untouched when count is 1
 namespace {
 
 // to[i] = from[2i] + from[2i+1] for i = 0 .. pairs-1, from and to disjoint.
@@ -42,6 +31,17 @@ void addAdjacent(int pairs, const double *__restrict from, double *__restrict to
 
 } // namespace
 
+// Pairwise summation over a balanced tree: each pass adds adjacent values
+// from the left, an odd value at the end of a pass joins the pass's last sum,
+// and the sums of a pass are stored in scratch directly behind those of the
+// pass before. The order of the additions is fixed because it decides the
+// last bits of the subset means and of the envelope probabilities.
+//
+//   count    number of terms; a count below 1 is the empty sum, 0.0
+//   values   term i at values[i * stride]; only read
+//   stride   distance between terms; used by the first pass only
+//   scratch  work array of count - popcount(count) doubles (at most count - 1);
+//            untouched when count is 1
 double dsum(int count, const double *values, int stride, double *scratch) {
     if (count < 1)
         return 0.0;
@@ -167,7 +167,7 @@ void storeMinOutside(int n, int m, int t, int *subset, const double *dist, doubl
 // than every other distance, those entries have one correct order, and any
 // correct sort gives it. The fast path sorts one 64-bit key per unit: the
 // distance's bit pattern, whose unsigned order is the order of non-negative
-// doubles, with its lowest `unitBits` bits replaced by the unit index. The
+// doubles, with its lowest `bits` bits replaced by the unit index. The
 // keys are distinct, and one array carries value and unit together. Keys
 // whose distance parts differ order their distances the same way; so where
 // the distance parts of the first needed + 1 sorted keys are strictly
@@ -186,18 +186,19 @@ int unitBits(int n) {
     return bits;
 }
 
-// Fills key[i] for the units in `seed` order (identity when seed is null);
-// false when some distance is NaN or carries a sign bit.
-bool distanceKeys(int n, const double *dist, const int *seed, std::uint64_t *key) {
-    const std::uint64_t unitMask = (std::uint64_t(1) << unitBits(n)) - 1;
+// Fills key[i] for the units in `seed` order (identity when seed is null),
+// the lowest `bits` bits the unit; false when some distance is NaN or
+// carries a sign bit.
+bool distanceKeys(int n, int bits, const double *dist, const int *seed, std::uint64_t *key) {
+    const std::uint64_t unitMask = (std::uint64_t(1) << bits) - 1;
     const std::uint64_t infinity = 0x7FF0000000000000u; // bits of +Inf
     std::uint64_t largest = 0;
     for (int i = 0; i < n; i++) {
         const int unit = seed == nullptr ? i : seed[i];
-        std::uint64_t bits;
-        std::memcpy(&bits, dist + unit, sizeof bits);
-        largest = std::max(largest, bits);
-        key[i] = (bits & ~unitMask) | static_cast<std::uint64_t>(unit);
+        std::uint64_t pattern;
+        std::memcpy(&pattern, dist + unit, sizeof pattern);
+        largest = std::max(largest, pattern);
+        key[i] = (pattern & ~unitMask) | static_cast<std::uint64_t>(unit);
     }
     return largest <= infinity;
 }
@@ -262,9 +263,8 @@ bool insertionSort(std::uint64_t *key, int n, long budget) {
 // was. Otherwise, or when `eligible` is false, the units come from
 // rsort_with_index, which sorts dist in place. With sortValues set, dist ends
 // sorted ascending either way. Returns whether dist is sorted.
-bool orderUnits(int n, int needed, bool eligible, bool sortValues, double *dist, std::uint64_t *key,
-                int *sorted) {
-    const int bits = unitBits(n);
+bool orderUnits(int n, int bits, int needed, bool eligible, bool sortValues, double *dist,
+                std::uint64_t *key, int *sorted) {
     bool decided = eligible;
     if (decided) {
         if (!insertionSort(key, n, 4L * n))
@@ -346,8 +346,9 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
     const int one = 1;
     const double unit = 1.0;
     int info = 0;
-    int *current = subset; // the step's subset, m units
-    int *sorted = order;   // receives the step's sorted unit indices
+    int *current = subset;        // the step's subset, m units
+    int *sorted = order;          // receives the step's sorted unit indices
+    const int bits = unitBits(n); // of each sort key, for the unit index
 
     for (int m = m0, t = 0; m <= n; m++, t++) {
         // Gather the subset's rows, in subset order, into rows 0 .. m-1.
@@ -411,14 +412,14 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
         // step), taken before the walk below reorders the subset. The key
         // array lives in qrWork, free until the next factorisation.
         std::uint64_t *key = reinterpret_cast<std::uint64_t *>(qrWork);
-        const bool eligible = distanceKeys(n, dist, t == 0 ? nullptr : current, key);
+        const bool eligible = distanceKeys(n, bits, dist, t == 0 ? nullptr : current, key);
         if (flags.minOutside && m < n)
             storeMinOutside(n, m, t, current, dist, minOutside);
 
         // The first m + 1 sorted units are the next subset. Only the last
         // step needs the sorted distances themselves, which stay in dist.
         const int needed = m < n ? m + 1 : n;
-        const bool distSorted = orderUnits(n, needed, eligible, m == n, dist, key, sorted);
+        const bool distSorted = orderUnits(n, bits, needed, eligible, m == n, dist, key, sorted);
         if (flags.mthDistance)
             mthDistance[t] = distSorted ? dist[m - 1] : dist[sorted[m - 1]];
         if (flags.nextDistance && m < n)
