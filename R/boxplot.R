@@ -18,7 +18,75 @@ closed_bspline <- function(x, y) {
 # Whether each unit lies inside (or on) a closed convex curve; 'center' must be
 # inside the curve, so that every line from it crosses the curve once.
 inside_curve <- function(x, y, curve, center) {
-    points_beyond(x, y, curve[, 1L], curve[, 2L], center)$beyond == 0
+    curve_beyond(x, y, curve, center) == 0
+}
+
+# points_beyond(x, y, curve, center)$beyond for a closed curve, with the
+# crossing routine run only on the units whose answer is in doubt. The curve
+# must wind once around the centre with its vertex angles (seen from the
+# centre) increasing, but for joints whose two copies differ in the last
+# bits; then the line from the centre to a unit whose direction is well
+# away from every vertex meets exactly one segment ahead of the centre, the
+# one whose angles bracket the direction, and a unit well inside or well
+# outside the line of that segment is inside (0) or beyond (1), as the
+# routine finds it: the margins below are many orders of magnitude above the
+# rounding of the routine's cross products. Every other unit, and all units
+# when the curve is not of that shape, go to the routine.
+curve_beyond <- function(x, y, curve, center) {
+    beyond <- rep(NA_real_, length(x))
+    certain <- curve_sectors(x, y, curve, center)
+    if (!is.null(certain))
+        beyond <- certain
+    doubt <- which(is.na(beyond))
+    if (length(doubt))
+        beyond[doubt] <- points_beyond(x[doubt], y[doubt], curve[, 1L], curve[, 2L], center)$beyond
+    beyond
+}
+
+# 1 where the unit is certainly beyond the closed polyline 'curve', 0 where
+# certainly inside, NA where in doubt; NULL when the polyline is not star
+# shaped about the centre with a clear margin.
+curve_sectors <- function(x, y, curve, center) {
+    tau <- 1e-9
+    m <- nrow(curve)
+    vx <- curve[, 1L] - center[1L]
+    vy <- curve[, 2L] - center[2L]
+    ax <- vx[-m]
+    ay <- vy[-m]
+    ex <- vx[-1L] - ax
+    ey <- vy[-1L] - ay
+    turn <- atan2(ax * ey - ay * ex, ax * vx[-1L] + ay * vy[-1L])
+    total <- sum(turn)
+    if (!is.finite(total) || abs(abs(total) - 2 * pi) > 1e-6)
+        return(NULL)
+    sigma <- sign(total)
+    turn <- sigma * turn
+    tiny <- abs(turn) < tau / 4
+    if (any(turn[!tiny] <= 0) || sum(-turn[turn < 0]) >= tau / 4)
+        return(NULL)
+    radius <- sqrt(max(vx^2 + vy^2))
+    len <- sqrt(ex^2 + ey^2)
+    # the centre keeps well away from the line of every segment
+    offset <- sigma * (ex * ay - ey * ax) / len
+    if (!all(abs(offset[!tiny]) >= 1e-6 * radius))
+        return(NULL)
+    theta <- cummax(sigma * atan2(vy[1L], vx[1L]) + c(0, cumsum(turn)))
+    dx <- x - center[1L]
+    dy <- y - center[2L]
+    dist <- sqrt(dx * dx + dy * dy)
+    phi <- sigma * atan2(dy, dx)
+    phi <- phi + (2 * pi) * (phi < theta[1L])
+    k <- findInterval(phi, theta)
+    k[k < 1L | k >= m] <- NA_integer_
+    # the signed distance of each unit from the line of its segment, positive
+    # on the centre's side
+    side <- (sigma * ex / len)[k] * dy - (sigma * ey / len)[k] * dx - offset[k]
+    certain <- phi - theta[k] >= 1.25 * tau & theta[k + 1L] - phi >= 1.25 * tau &
+        dist >= tau * radius & dist <= 1e6 * radius & abs(side) > tau * (radius + dist)
+    certain <- which(certain)
+    out <- rep(NA_real_, length(x))
+    out[certain] <- as.double(side[certain] < 0)
+    out
 }
 
 # The inner contour of the pair (x, y). Convex hulls are peeled one at a time;
@@ -30,27 +98,22 @@ inside_curve <- function(x, y, curve, center) {
 # one where the peeled set first holds fewer than inner * n units (ties go to
 # the outer hull). Returns the curve and whether each unit is inside it.
 inner_contour <- function(x, y, inner) {
+    # unnamed: subsetting and arithmetic then copy no names
+    x <- as.double(x)
+    y <- as.double(y)
     n <- length(x)
     target <- inner * n
-    hulls <- list()
-    sizes <- integer()
-    keep <- seq_len(n)
-    repeat {
-        hull <- if (length(keep) >= 3L) keep[grDevices::chull(x[keep], y[keep])] else integer()
-        if (length(hull) < 3L) break
-        hulls[[length(hulls) + 1L]] <- hull
-        sizes[length(hulls)] <- length(keep)
-        if (length(keep) < target) break
-        keep <- setdiff(keep, hull)
-    }
-    if (length(hulls) == 0L) {
+    peeled <- peel_hulls(x, y, target)
+    hulls <- peeled$hulls
+    sizes <- peeled$sizes
+    if (length(hulls) == 0L)
         return(NULL)
-    }
     curves <- vector("list", length(hulls))
     counts <- rep(NA_integer_, length(hulls))
     held <- function(d) {
         if (is.na(counts[d])) {
-            curve <- closed_bspline(x[hulls[[d]]], y[hulls[[d]]])
+            hull <- hull_in_order(x, y, peeled, d)
+            curve <- closed_bspline(x[hull], y[hull])
             inside <- inside_curve(x, y, curve, colMeans(curve[-1L, , drop = FALSE]))
             curves[[d]] <<- list(curve = curve, inside = inside)
             counts[d] <<- sum(inside)
@@ -67,50 +130,112 @@ inner_contour <- function(x, y, inner) {
     curves[[best]]
 }
 
-# The robust bivariate boxplot of one pair: inner and outer contours, the
-# robust centre (the mean of the units inside the inner contour) and which
-# units lie beyond the outer contour.
-bivariate_boxplot <- function(x, y, inner, factor) {
-    contour <- inner_contour(x, y, inner)
-    if (is.null(contour)) {
-        return(NULL)
+# The convex hulls peeled off the units (x, y) one at a time, until fewer than
+# 'target' units are left: for each hull its vertices (the units that
+# grDevices::chull gives on all the units left, as a set) and the number of
+# units left when it was taken. The vertices are in the hull routine's order;
+# hull_in_order() gives chull's.
+peel_hulls <- function(x, y, target) {
+    vertices <- hull_routine()
+    keep <- seq_along(x)
+    points <- cbind(x, y) # the coordinates of the units kept
+    hulls <- list()
+    sizes <- integer()
+    repeat {
+        count <- length(keep)
+        res <- if (count >= 3L) vertices(points) else integer()
+        if (length(res) < 3L) break
+        hulls[[length(hulls) + 1L]] <- keep[res]
+        sizes[length(hulls)] <- count
+        if (count < target) break
+        keep <- keep[-res]
+        points <- points[-res, , drop = FALSE]
     }
-    center <- if (any(contour$inside)) {
-        c(mean(x[contour$inside]), mean(y[contour$inside]))
-    } else {
+    list(hulls = hulls, sizes = sizes)
+}
+
+# Hull d of peel_hulls() result 'peeled', its vertices in chull's order:
+# the routine's vertices, which peel_hulls() keeps in the routine's order,
+# reordered as chull reorders them.
+hull_in_order <- function(x, y, peeled, d) {
+    hull <- peeled$hulls[[d]]
+    if (!hull_state$raw)
+        return(hull)
+    vertices <- cbind(x[hull], y[hull])
+    xx <- sweep(vertices, 2L, colMeans(vertices))
+    hull[order(atan2(xx[, 2L], -xx[, 1L]))]
+}
+
+# A function of a two-column matrix of at least three points giving the
+# vertices of their convex hull (row numbers), as a set:
+# the hull routine of grDevices called as chull calls it. Most of chull's
+# time on a few thousand points goes to its R code, which only orders the
+# routine's vertices (by angle about their mean); so when chull is the
+# function this was written against, the routine is called directly (and
+# hull_in_order() orders as chull does), else chull itself.
+hull_routine <- function() {
+    routine <- hull_state$routine
+    if (is.null(routine)) {
+        chull <- grDevices::chull
+        known <- identical(deparse(body(chull)), chull_body)
+        routine <- if (known) {
+            native <- get("C_chull", envir = environment(chull))
+            function(points) .Call(native, points)
+        } else {
+            function(points) chull(points[, 1L], points[, 2L])
+        }
+        hull_state$routine <- routine
+        hull_state$raw <- known
+    }
+    routine
+}
+
+hull_state <- new.env(parent = emptyenv())
+
+# deparse(body(grDevices::chull)) of R 4.2: the routine's vertices, reordered.
+chull_body <- c(
+    "{",
+    "    X <- xy.coords(x, y, recycle = TRUE, setLab = FALSE)",
+    "    x <- cbind(X$x, X$y)",
+    "    if (any(!is.finite(x))) ",
+    "        stop(\"finite coordinates are needed\")",
+    "    if (nrow(x) == 0) ",
+    "        return(integer())",
+    "    if (nrow(x) == 1) ",
+    "        return(1L)",
+    "    res <- .Call(C_chull, x)",
+    "    if (length(res) < 2L) ",
+    "        return(res)",
+    "    xx <- sweep(x[res, ], 2L, colMeans(x[res, ]))",
+    "    angs <- atan2(xx[, 2L], -xx[, 1L])",
+    "    res[order(angs)]",
+    "}")
+
+# The inner contour of variables vars[1] and vars[2] of x; stops when the
+# units lie on a line in them, where no contour exists.
+pair_contour <- function(x, vars, inner) {
+    contour <- inner_contour(x[, vars[1L]], x[, vars[2L]], inner)
+    if (is.null(contour))
+        stop("the units lie on a line in variables '", colnames(x)[vars[1L]], "' and '",
+             colnames(x)[vars[2L]], "'", call. = FALSE)
+    contour
+}
+
+# The robust bivariate boxplot of variables vars[1] and vars[2] of x: inner
+# and outer contours, the robust centre (the mean of the units inside the
+# inner contour) and which units lie beyond the outer contour.
+bivariate_boxplot <- function(x, vars, inner, factor) {
+    contour <- pair_contour(x, vars, inner)
+    u <- as.double(x[, vars[1L]])
+    v <- as.double(x[, vars[2L]])
+    center <- if (any(contour$inside))
+        c(x = mean(u[contour$inside]), y = mean(v[contour$inside]))
+    else
         colMeans(contour$curve[-1L, , drop = FALSE])
-    }
-    names(center) <- c("x", "y")
     outer_curve <- sweep(sweep(contour$curve, 2L, center) * factor, 2L, center, "+")
-    beyond <- points_beyond(x, y, outer_curve[, 1L], outer_curve[, 2L], center)$beyond == 1
-    list(
-        inner = contour$curve, outer = outer_curve, center = center,
-        inside = which(contour$inside), beyond = which(beyond)
-    )
-}
-
-# Checks a data matrix for the boxplots and the start; returns it as a double
-# matrix with column names.
-check_boxplot_data <- function(x, min_columns) {
-    if (is.data.frame(x)) x <- as.matrix(x)
-    if (!is.matrix(x) || !is.numeric(x)) {
-        stop("'x' must be a numeric matrix or data frame", call. = FALSE)
-    }
-    if (ncol(x) < min_columns) {
-        stop("'x' must have at least ", min_columns, " columns", call. = FALSE)
-    }
-    if (nrow(x) < 4L) stop("'x' must have at least 4 rows", call. = FALSE)
-    if (!all(is.finite(x))) stop("'x' must hold finite values only", call. = FALSE)
-    storage.mode(x) <- "double"
-    if (is.null(colnames(x))) colnames(x) <- paste0("V", seq_len(ncol(x)))
-    x
-}
-
-check_level <- function(value, name) {
-    if (!is.numeric(value) || length(value) != 1L || !is.finite(value) ||
-        value <= 0 || value >= 1) {
-        stop("'", name, "' must be a number strictly between 0 and 1", call. = FALSE)
-    }
+    beyond <- curve_beyond(u, v, outer_curve, center) == 1
+    list(inner = contour$curve, outer = outer_curve, center = center,
+         inside = which(contour$inside), beyond = which(beyond))
 }
 
 # Scale factor from the inner to the outer contour. For a bivariate normal the
@@ -122,66 +247,67 @@ contour_factor <- function(inner, outer) {
 }
 
 fs_boxplot <- function(x, inner = 0.5, outer = 0.99) {
-    x <- check_boxplot_data(x, 2L)
-    check_level(inner, "inner")
-    check_level(outer, "outer")
-    if (outer <= inner) stop("'outer' must be greater than 'inner'", call. = FALSE)
+    x <- check_data(x)
+    if (ncol(x) < 2L)
+        stop("'x' must have at least 2 columns", call. = FALSE)
+    check_rows(x, 4L)
+    check_boxplot_pairs(x)
+    inner <- check_level(inner, "inner")
+    outer <- check_level(outer, "outer")
+    if (outer <= inner)
+        stop("'outer' must be greater than 'inner'", call. = FALSE)
     factor <- contour_factor(inner, outer)
-    p <- ncol(x)
-    pairs <- utils::combn(p, 2L, simplify = FALSE)
+    pairs <- utils::combn(ncol(x), 2L, simplify = FALSE)
+    safe <- to_safe_scale(x)
     boxplots <- lapply(pairs, function(vars) {
-        box <- bivariate_boxplot(x[, vars[1L]], x[, vars[2L]], inner, factor)
-        if (is.null(box)) {
-            stop("the units lie on a line in variables '", colnames(x)[vars[1L]], "' and '",
-                colnames(x)[vars[2L]], "'", call. = FALSE)
-        }
-        c(list(vars = vars), box)
+        box <- c(list(vars = vars), bivariate_boxplot(safe$x, vars, inner, factor))
+        boxplot_to_user_scale(box, safe$exponents)
     })
     names(boxplots) <- vapply(pairs, function(v) paste(colnames(x)[v], collapse = ":"), "")
-    units <- if (is.null(rownames(x))) as.character(seq_len(nrow(x))) else rownames(x)
-    structure(list(
-        pairs = boxplots, inner = inner, outer = outer, factor = factor, data = x,
-        units = units
-    ), class = "fs_boxplot")
+    structure(list(pairs = boxplots, inner = inner, outer = outer, factor = factor, data = x,
+                   units = rownames(x)),
+              class = "fs_boxplot")
 }
 
 print.fs_boxplot <- function(x, ...) {
-    n <- nrow(x$data)
-    cat("Robust bivariate boxplots of ", n, " units on ", ncol(x$data), " variables\n", sep = "")
-    cat(sprintf(
-        "inner contour %g%%, outer contour %g%% (scale factor %.4g)\n\n",
-        100 * x$inner, 100 * x$outer, x$factor
-    ))
-    table <- data.frame(
-        inside_inner = vapply(x$pairs, function(b) length(b$inside), 1L),
-        beyond_outer = vapply(x$pairs, function(b) length(b$beyond), 1L)
-    )
+    cat("Robust bivariate boxplots of ", nrow(x$data), " units on ", ncol(x$data),
+        " variables\n", sep = "")
+    cat(sprintf("inner contour %g%%, outer contour %g%% (scale factor %.4g)\n\n",
+                100 * x$inner, 100 * x$outer, x$factor))
+    table <- data.frame(inside_inner = vapply(x$pairs, function(b) length(b$inside), 1L),
+                        beyond_outer = vapply(x$pairs, function(b) length(b$beyond), 1L))
     print(table)
     beyond <- sort(unique(unlist(lapply(x$pairs, `[[`, "beyond"))))
-    cat("\nUnits beyond the outer contour of some pair: ")
-    cat(if (length(beyond)) x$units[beyond] else "none", fill = TRUE)
+    cat("\nUnits beyond the outer contour of some pair:",
+        if (length(beyond)) "" else " none", "\n", sep = "")
+    if (length(beyond))
+        cat(wrap_names(x$units[beyond]), sep = "\n")
     invisible(x)
 }
 
-# Scatterplot matrix of the variables in 'which': every panel shows a pair
-# with its inner contour (solid), outer contour (dashed) and robust centre,
-# and labels the units beyond the outer contour.
-plot.fs_boxplot <- function(x, which = seq_len(ncol(x$data)), labels = TRUE,
-                            col = c("grey30", "blue", "red"), ...) {
-    p <- ncol(x$data)
-    if (!is.numeric(which) || length(which) < 2L || anyDuplicated(which) ||
-        any(!which %in% seq_len(p))) {
-        stop("'which' must select at least 2 distinct variables of ", p, call. = FALSE)
-    }
+# Scatterplot matrix of the variables 'vars' (numbers or names): every panel
+# shows a pair with its inner contour (solid), outer contour (dashed) and
+# robust centre, and labels the units beyond the outer contour.
+plot.fs_boxplot <- function(x, vars = seq_len(ncol(x$data)), labels = TRUE,
+                            col = c("grey30", "blue", "red"),
+                            main = "Robust bivariate boxplots", ...) {
     names <- colnames(x$data)
+    if (is.character(vars))
+        vars <- match(vars, names)
+    if (!is.numeric(vars) || length(vars) < 2L || anyDuplicated(vars) ||
+        !all(vars %in% seq_along(names)))
+        stop("'vars' must select at least 2 distinct variables among ",
+             paste(names, collapse = ", "), call. = FALSE)
+    labels <- check_flag(labels, "labels")
     key <- vapply(x$pairs, function(b) paste(b$vars, collapse = ":"), "")
-    k <- length(which)
-    op <- graphics::par(mfrow = c(k, k), mar = rep(0.25, 4), oma = rep(3, 4), mgp = c(2, 0.6, 0))
+    k <- length(vars)
+    op <- graphics::par(mfrow = c(k, k), mar = rep(0.25, 4), oma = c(5, 3, 5, 3),
+                        mgp = c(2, 0.6, 0))
     on.exit(graphics::par(op))
     for (row in seq_len(k)) {
         for (column in seq_len(k)) {
-            vy <- which[row]
-            vx <- which[column]
+            vy <- vars[row]
+            vx <- vars[column]
             if (vx == vy) {
                 graphics::plot.new()
                 graphics::text(0.5, 0.5, names[vx], cex = 1.4)
@@ -189,16 +315,13 @@ plot.fs_boxplot <- function(x, which = seq_len(ncol(x$data)), labels = TRUE,
                 next
             }
             box <- x$pairs[[match(paste(sort(c(vx, vy)), collapse = ":"), key)]]
-            swap <- vx > vy
-            axes <- if (swap) 2:1 else 1:2
+            axes <- if (vx > vy) 2:1 else 1:2
             inner <- box$inner[, axes]
             outer <- box$outer[, axes]
             u <- x$data[, vx]
             v <- x$data[, vy]
-            graphics::plot(u, v,
-                xlim = range(u, outer[, 1L]), ylim = range(v, outer[, 2L]),
-                axes = FALSE, xlab = "", ylab = "", col = col[1L], cex = 0.6, ...
-            )
+            graphics::plot(u, v, xlim = range(u, outer[, 1L]), ylim = range(v, outer[, 2L]),
+                           axes = FALSE, xlab = "", ylab = "", col = col[1L], cex = 0.6, ...)
             graphics::box()
             if (row == k && column %% 2L == 1L) graphics::axis(1L)
             if (row == 1L && column %% 2L == 0L) graphics::axis(3L)
@@ -209,13 +332,16 @@ plot.fs_boxplot <- function(x, which = seq_len(ncol(x$data)), labels = TRUE,
             graphics::points(box$center[axes[1L]], box$center[axes[2L]], pch = 3, col = col[2L])
             if (length(box$beyond)) {
                 graphics::points(u[box$beyond], v[box$beyond], col = col[3L], pch = 19, cex = 0.6)
-                if (labels) {
-                    graphics::text(u[box$beyond], v[box$beyond], x$units[box$beyond],
-                        pos = 3, cex = 0.7, col = col[3L], xpd = NA
-                    )
-                }
+                if (labels)
+                    graphics::text(u[box$beyond], v[box$beyond], x$units[box$beyond], pos = 3,
+                                   cex = 0.7, col = col[3L], xpd = NA)
             }
         }
     }
+    graphics::mtext(main, side = 3, line = 3, outer = TRUE, font = 2, cex = 1.2)
+    outer_key(legend = c(sprintf("inner contour (%g%%)", 100 * x$inner),
+                         sprintf("outer contour (%g%%)", 100 * x$outer), "robust centre",
+                         "beyond the outer contour"),
+              col = col[c(2L, 2L, 2L, 3L)], lty = c(1, 2, NA, NA), pch = c(NA, NA, 3, 19))
     invisible(x)
 }

@@ -1,38 +1,21 @@
 # Internal wrappers of the two plot-support routines.
 
-# Stops unless x and y are finite numeric vectors of the same length.
-check_coordinates <- function(x, y, xname, yname) {
-    if (!is.numeric(x) || !is.numeric(y)) {
-        stop("'", xname, "' and '", yname, "' must be numeric", call. = FALSE)
-    }
-    if (length(x) != length(y)) {
-        stop("'", xname, "' and '", yname, "' must have the same length", call. = FALSE)
-    }
-    if (!all(is.finite(x)) || !all(is.finite(y))) {
-        stop("'", xname, "' and '", yname, "' must be finite", call. = FALSE)
-    }
-    invisible(TRUE)
-}
-
 # The uniform cubic B-spline controlled by the points (x[k], y[k]), sampled
 # 31 times on each of its length(x) - 3 segments (joints appear twice).
-# Returns the curve as a matrix with columns x and y.
+# Returns the curve as a matrix with columns x and y. The controls are
+# finite: they come from checked data.
 bspline_curve <- function(x, y) {
-    check_coordinates(x, y, "x", "y")
-    if (length(x) < 4L) {
-        stop("'x' and 'y' must hold at least 4 control points", call. = FALSE)
-    }
+    stopifnot("'x' and 'y' must have the same length" = length(x) == length(y),
+              "'x' and 'y' must hold at least 4 control points" = length(x) >= 4L)
     last_control <- length(x) - 1L
-    n_curve <- 31L * (last_control - 2L)
+    # In doubles: the native sampler counts its points in an int.
+    n_curve <- 31 * (last_control - 2)
+    stopifnot("the curve must have fewer than 2^31 - 1 points" = n_curve < .Machine$integer.max)
     res <- .C("b_spline",
-        ctrlX = as.double(x),
-        curveX = double(n_curve + 1L),
-        ctrlY = as.double(y),
-        curveY = double(n_curve + 1L),
-        lastPoint = integer(1L),
-        lastControl = as.integer(last_control),
-        PACKAGE = "forwardsearch"
-    )[c("curveX", "curveY", "lastPoint")]
+              ctrlX = as.double(x), curveX = double(n_curve + 1L),
+              ctrlY = as.double(y), curveY = double(n_curve + 1L),
+              lastPoint = integer(1L), lastControl = as.integer(last_control),
+              PACKAGE = "forwardsearch")[c("curveX", "curveY", "lastPoint")]
     stopifnot(res$lastPoint == n_curve)
     keep <- seq_len(n_curve) + 1L
     cbind(x = res$curveX[keep], y = res$curveY[keep])
@@ -44,31 +27,19 @@ bspline_curve <- function(x, y) {
 # Returns 'beyond' (1 beyond, 0 crossed within the tolerance, 'initial'
 # where nothing crosses) and 'count', the number of crossings beyond.
 points_beyond <- function(x, y, curve_x, curve_y, center, tolerance = 0, initial = 0) {
-    check_coordinates(x, y, "x", "y")
-    check_coordinates(curve_x, curve_y, "curve_x", "curve_y")
-    if (!is.numeric(center) || length(center) != 2L || !all(is.finite(center))) {
-        stop("'center' must be two finite numbers", call. = FALSE)
-    }
-    if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance)) {
-        stop("'tolerance' must be one number", call. = FALSE)
-    }
-    if (!is.numeric(initial) || !length(initial) %in% c(1L, length(x))) {
-        stop("'initial' must be one number or one per point", call. = FALSE)
-    }
+    stopifnot("'x' and 'y' must have the same length" = length(x) == length(y),
+              "'curve_x' and 'curve_y' must have the same length" =
+                  length(curve_x) == length(curve_y),
+              "'center' must be two finite numbers" = length(center) == 2L && all(is.finite(center)),
+              "'initial' must be one number or one per point" =
+                  length(initial) %in% c(1L, length(x)))
     res <- .C("outcor",
-        beyond = as.double(rep_len(initial, length(x))),
-        beyondCount = double(1L),
-        tolerance = as.double(tolerance),
-        pointX = as.double(x),
-        pointY = as.double(y),
-        vertexX = as.double(curve_x),
-        vertexY = as.double(curve_y),
-        centerX = as.double(center[1L]),
-        centerY = as.double(center[2L]),
-        nPoints = as.integer(length(x)),
-        nVertices = as.integer(length(curve_x)),
-        beyondCountInt = integer(1L),
-        PACKAGE = "forwardsearch"
-    )[c("beyond", "beyondCountInt")]
+              beyond = as.double(rep_len(initial, length(x))), beyondCount = double(1L),
+              tolerance = as.double(tolerance),
+              pointX = as.double(x), pointY = as.double(y),
+              vertexX = as.double(curve_x), vertexY = as.double(curve_y),
+              centerX = as.double(center[1L]), centerY = as.double(center[2L]),
+              nPoints = length(x), nVertices = length(curve_x), beyondCountInt = integer(1L),
+              PACKAGE = "forwardsearch")[c("beyond", "beyondCountInt")]
     list(beyond = res$beyond, count = res$beyondCountInt)
 }

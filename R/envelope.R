@@ -1,48 +1,149 @@
-# Reference envelopes for the forward search (internal).
+# Envelopes of the minimum distance outside the subset, on the scale of the
+# distances that the search monitors.
 #
-# fs_envelope_bisection(n, p, m0, levels, tolerance) returns, for every
-# subset size m = m0 .. n - 1 (one row each, rownames m) and every level L
-# (one column each, colnames the levels), the L-quantile of the m-th smallest
-# of n independent F(p, m - p - 1) values: the point v at which
-#   G(v) = pbeta(pf(v, p, m - p - 1), m, n - m + 1)
-# reaches L. The rows match the steps m0 .. n - 1 of a forward search from m0
-# units, side by side with its minOutside and nextDistance series.
-#
-# The native code brackets each quantile from a chi-square start and bisects
-# until the two bracketing probabilities differ by at most 'tolerance', then
-# returns the midpoint of the bracket, so |G(v) - L| <= tolerance. It ends on
-# every input:
-#   - level 0 gives -Inf, level 1 gives +Inf, and NaN, NA or a level outside
-#     [0, 1] gives NaN;
-#   - where the start falls at or below 0 (small m and small levels), the
-#     quantile is bracketed from [0, 1] upwards instead, and is exact as usual;
-#   - a tolerance of 0, a negative one or one finer than G's resolution
-#     bisects until the bracket's ends are adjacent doubles and returns its
-#     midpoint: the quantile to full precision;
-#   - a bracket that would have to grow beyond the largest double gives +Inf
-#     (for levels in [0, 1] this does not arise);
-#   - rows with m <= p + 1, where G is undefined, would be NaN; the argument
-#     check below keeps them out.
-# m0 = n gives a matrix of 0 rows. For n >= 1030 some binomial coefficients
-# choose(n, k) overflow double precision; the native code then forms those
-# summands of G from logarithms, so every row is defined.
-fs_envelope_bisection <- function(n, p, m0, levels, tolerance = 1e-8) {
+# For a subset of m units from n multivariate normal units, the squared
+# distance of a unit outside it is (m^2 - 1) p / (m (m - p)) times an
+# F(p, m - p) variable; the minimum outside is the (m + 1)-th smallest of n
+# such values, whose F-scale quantile is qf(qbeta(L, m + 1, n - m), p, m - p)
+# because F(X_(k)) ~ Beta(k, n - k + 1). The subset holds the m units closest
+# to the fit, so its covariance is too small by the factor
+# c(m, n) = (n / m) P(chi2_{p+2} <= chi2_{p, m/n}); the squared envelope is
+# divided by it.
+
+consistency_factor <- function(m, n, p) {
+    (n / m) * stats::pchisq(stats::qchisq(m / n, p), p + 2)
+}
+
+# F-scale quantiles (one row per m, one column per level) to distances. The
+# sizes are doubles here: m (m - p) leaves the integer range from m = 46344.
+f_to_distance <- function(f, m, n, p) {
+    m <- as.double(m)
+    sqrt((m^2 - 1) * p / (m * (m - p)) * f / consistency_factor(m, n, p))
+}
+
+envelope_exact <- function(n, p, m0, levels) envelope_at(n, p, seq.int(m0, n - 1L), levels)
+
+# The exact envelope at the subset sizes m only (one row each); every cell
+# is computed on its own, so it equals the same cell of envelope_exact().
+envelope_at <- function(n, p, m, levels) {
+    f <- vapply(levels, function(L) stats::qf(stats::qbeta(L, m + 1, n - m), p, m - p),
+                numeric(length(m)))
+    f_to_distance(matrix(f, length(m)), m, n, p)
+}
+
+# The native bisection gives the quantiles of the m'-th smallest of n
+# F(p, m' - p - 1) values for m' = m0 + 1 .. n - 1, which are those of
+# subset sizes m = m' - 1. The last subset size, m = n - 1, is the maximum
+# of n values, whose quantile qf(L^(1/n), p, n - p - 1) is closed.
+envelope_bisection <- function(n, p, m0, levels, tolerance) {
+    f <- bisection_quantiles(n, p, m0 + 1L, levels, tolerance)
+    last <- stats::qf(levels^(1 / n), p, n - p - 1)
+    f <- rbind(unname(matrix(f, ncol = length(levels))), last)
+    m <- seq.int(m0, n - 1L)
+    f_to_distance(f, m, n, p)
+}
+
+# Simulated searches through n standard normal units on p variables, from
+# the start rule 'start' with m0 units (NULL: the rule's own size), one
+# search per element of 'seeds': search i draws its data and its start under
+# set.seed(seeds[i]), so the series do not depend on how the searches are
+# shared among processes. Returns the (n - p - 1) x length(seeds) matrix of
+# minOutside for m = p + 1 .. n - 1, NA before each search's first size.
+simulated_series <- function(n, p, m0, seeds, start, scaled = FALSE, cores = 1L,
+                             cluster = NULL) {
+    pieces <- split(seq_along(seeds), ceiling(seq_along(seeds) / max(1L, ceiling(
+        length(seeds) / (4L * max(cores, if (inherits(cluster, "cluster")) length(cluster) else 1L))))))
+    runs <- if (cores > 1L || !is.null(cluster))
+        parallel_map(pieces, simulation_piece, seeds = seeds, size = c(n, p),
+                     first = m0, rule = start, scaled = scaled, cores = cores, cluster = cluster)
+    else
+        lapply(pieces, simulation_piece, seeds, c(n, p), m0, start, scaled)
+    matrix(unlist(runs), n - p - 1L, length(seeds))
+}
+
+# The searches of simulated_series() whose indices are 'which', as one vector.
+simulation_piece <- function(which, seeds, size, first, rule, scaled) {
+    n <- size[1L]
+    p <- size[2L]
+    unlist(lapply(seeds[which], function(seed) with_seed(seed, {
+        x <- matrix(stats::rnorm(as.double(n) * p), n, p)
+        units <- choose_start(x, rule, first, NULL)$units
+        d <- run_search(x, units, monitor = "minOutside", scaled = scaled)$minOutside
+        c(rep(NA_real_, length(units) - p - 1L), d)
+    })))
+}
+
+# Seeds of nsim simulated searches, drawn from the caller's stream (under
+# 'seed' when given, leaving the stream as it was).
+simulation_seeds <- function(nsim, seed) {
+    with_seed(seed, sample.int(.Machine$integer.max, nsim))
+}
+
+envelope_simulation <- function(n, p, m0, levels, nsim, start, seed, cores, cluster = NULL) {
+    series <- simulated_series(n, p, m0, simulation_seeds(nsim, seed), start, cores = cores,
+                               cluster = cluster)
+    series <- series[seq.int(m0 - p, n - p - 1L), , drop = FALSE]
+    t(apply(series, 1L, stats::quantile, probs = levels, names = FALSE, type = 8))
+}
+
+fs_envelope <- function(n, p, m0 = p + 1L, levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999),
+                        method = c("exact", "bisection", "simulation"), nsim = 1000,
+                        tolerance = 1e-8, start = "random", seed = NULL, cores = 1L,
+                        cluster = NULL) {
     p <- check_count(p, "p", min = 1L)
     n <- check_count(n, "n", min = p + 2L)
-    m0 <- check_count(m0, "m0", min = p + 2L, max = n)
-    if (!is.numeric(levels) || !is.null(dim(levels)))
-        stop("'levels' must be a numeric vector", call. = FALSE)
-    if (!is.numeric(tolerance) || length(tolerance) != 1L || is.na(tolerance))
-        stop("'tolerance' must be a single number", call. = FALSE)
+    m0 <- check_count(m0, "m0", min = p + 1L, max = n - 1L)
+    method <- check_choice(method, c("exact", "bisection", "simulation"), "method")
+    levels <- check_levels(levels)
+    env <- switch(method,
+        exact = envelope_exact(n, p, m0, levels),
+        bisection = {
+            tolerance <- check_tolerance(tolerance, levels)
+            check_native_length(as.double(n - m0) * length(levels),
+                                "method = \"bisection\" would compute (n - m0) x length(levels) =")
+            envelope_bisection(n, p, m0, levels, tolerance)
+        },
+        simulation = {
+            check_native_length(as.double(n) * p, "method = \"simulation\" would search n x p =")
+            nsim <- check_count(nsim, "nsim", min = 2L)
+            start <- check_choice(start, start_methods, "start")
+            cluster <- check_cluster(cluster)
+            cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
+                     else 1L
+            envelope_simulation(n, p, m0, levels, nsim, start, check_seed(seed), cores, cluster)
+        })
+    env <- matrix(env, ncol = length(levels),
+                  dimnames = list(seq.int(m0, n - 1L), format_level(levels)))
+    structure(env, n = n, p = p, m0 = m0, levels = levels, method = method,
+              class = c("fs_envelope", "matrix", "array"))
+}
 
-    m <- seq.int(m0, length.out = n - m0)
-    envelope <- .C("FScomputeEnvelope",
-                   n = n, p = p, m0 = m0,
-                   levels = as.double(levels), nLevels = length(levels),
-                   envelope = double((n - m0) * length(levels)),
-                   tolerance = as.double(tolerance),
-                   NAOK = TRUE, PACKAGE = "forwardsearch")$envelope
-    envelope <- matrix(envelope, nrow = n - m0, ncol = length(levels),
-                       dimnames = list(m = m, level = as.character(levels)))
-    envelope
+print.fs_envelope <- function(x, ...) {
+    cat("Envelope of the minimum distance outside the subset (", attr(x, "method"),
+        "): n = ", attr(x, "n"), ", p = ", attr(x, "p"), ", m = ", attr(x, "m0"), " ... ",
+        attr(x, "n") - 1L, "\n", sep = "")
+    table <- matrix(x, nrow(x), dimnames = dimnames(x))
+    print(utils::head(table, 6L), ...)
+    if (nrow(x) > 6L)
+        cat("... (", nrow(x), " rows)\n", sep = "")
+    invisible(x)
+}
+
+plot.fs_envelope <- function(x, main = "Envelopes of the minimum distance outside the subset",
+                             xlab = "Subset size m", ylab = "Minimum Mahalanobis distance outside",
+                             ylim = NULL, ...) {
+    ylim <- check_ylim(ylim)
+    levels <- attr(x, "levels")
+    m <- seq.int(attr(x, "m0"), attr(x, "n") - 1L)
+    env <- matrix(x, nrow(x))
+    if (is.null(ylim))
+        ylim <- range(env[is.finite(env)])
+    cols <- level_colour(levels)
+    graphics::matplot(m, env, type = "l", lty = 1, lwd = 1.5, col = cols, ylim = ylim,
+                      xlab = xlab, ylab = ylab, main = main, ...)
+    graphics::legend("topleft", legend = format_level(levels), lty = 1, lwd = 1.5, col = cols,
+                     bty = "n", title = "Envelope", cex = 0.8)
+    graphics::mtext(paste0("n = ", attr(x, "n"), ", p = ", attr(x, "p"), " (", attr(x, "method"),
+                           ")"), cex = 0.8)
+    invisible(x)
 }

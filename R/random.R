@@ -29,91 +29,157 @@ random_start_chunk <- function(x, starts, scaled) {
     m0 <- ncol(starts)
     k <- nrow(starts)
     .C("FStrelkRandomStart", x = x, n = n, p = ncol(x), starts = starts - 1L, k = k,
-       m0 = m0, scaled = as.integer(scaled), nextDistances = double((n - m0) * k),
+       m0 = m0, scaled = as.integer(scaled), nextDistances = double(as.double(n - m0) * k),
        NAOK = TRUE, PACKAGE = "forwardsearch")$nextDistances
 }
 
+# Starts per chunk: 'chunk' when given (NULL for the default, four chunks a
+# worker), but never more than fit the native vector of a chunk's series,
+# 'length' x chunk values.
+chunk_size <- function(chunk, k, workers, length) {
+    if (is.null(chunk))
+        chunk <- max(1L, ceiling(k / (4L * workers)))
+    min(chunk, max(1, floor(native_length_max / length)))
+}
+
 # A function of the namespace, so that cluster workers find it by reference.
-random_start_rows <- function(rows, data, starts, scaled) {
-    random_start_chunk(data, starts[rows, , drop = FALSE], scaled)
+# With 'check', or where the native driver meets a singular fit (a
+# non-finite distance), every search is run again with the statistics that
+# tell singular fits apart, and their steps get NA. The distances are the
+# same bits either way.
+random_start_rows <- function(rows, data, starts, scaled, check = FALSE) {
+    if (!check) {
+        series <- random_start_chunk(data, starts[rows, , drop = FALSE], scaled)
+        if (all(is.finite(series)))
+            return(series)
+    }
+    unlist(lapply(rows, function(r) checked_series(data, starts[r, ], scaled)))
+}
+
+# One search's nextDistance series, NA at the steps whose fit is singular.
+checked_series <- function(x, start, scaled) {
+    fit <- run_search(x, start, monitor = c("nextDistance", singular_monitor), scaled = scaled)
+    singular <- singular_steps(fit, colnames(x))
+    series <- fit$nextDistance
+    if (!is.null(singular))
+        series[match(singular$m, fit$m[-length(fit$m)], nomatch = 0L)] <- NA_real_
+    series
 }
 
 fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed = NULL,
-                             cores = 1L, cluster = NULL, chunk = NULL) {
+                             cores = 1L, cluster = NULL, chunk = NULL, keep = "peak",
+                             peak_from = NULL) {
     call <- match.call()
-    x <- check_data(x)
+    x <- check_search_data(x, extra_rows = 2L)
     n <- nrow(x)
     p <- ncol(x)
-    if (n < p + 2L)
-        stop("'x' must have at least p + 2 rows (n = ", n, ", p = ", p, ")", call. = FALSE)
-    check_not_constant(x)
     k <- check_count(k, "k", min = 1L)
     m0 <- check_count(m0, "m0", min = p + 1L, max = n - 1L)
     scaled <- check_flag(scaled, "scaled")
-    cores <- check_count(cores, "cores", min = 1L)
-    if (cores > 1L && .Platform$OS.type == "windows" && is.null(cluster))
-        stop("'cores' > 1 needs forking, which Windows lacks; pass a 'cluster'", call. = FALSE)
+    seed <- check_seed(seed)
     if (!is.null(cluster) && !inherits(cluster, "cluster"))
         stop("'cluster' must be a cluster from parallel::makeCluster()", call. = FALSE)
+    cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
+             else check_count(cores, "cores", min = 1L)
+    workers <- if (is.null(cluster)) cores else length(cluster)
+    check_native_length(as.double(n) * p, "'x' holds n x p =")
+    chunk <- chunk_size(if (!is.null(chunk)) check_count(chunk, "chunk", min = 1L), k, workers,
+                        n - m0)
+    keep <- check_keep(keep, m0, n)
+    peak_from <- if (is.null(peak_from)) default_peak_from(n, p, m0)
+                 else check_count(peak_from, "peak_from", min = m0, max = n - 2L)
     starts <- with_seed(seed, draw_starts(n, m0, k))
-    workers <- if (!is.null(cluster)) length(cluster) else cores
-    if (is.null(chunk))
-        chunk <- max(1L, ceiling(k / (4L * workers)))
-    chunk <- check_count(chunk, "chunk", min = 1L)
+    safe <- to_safe_scale(x)
     pieces <- split(seq_len(k), ceiling(seq_len(k) / chunk))
-    run <- function(rows) random_start_chunk(x, starts[rows, , drop = FALSE], scaled)
+    announce_long_search(k * search_seconds(n, p, m0) / min(workers, length(pieces)),
+                         paste("The", k, "searches of", n, "units on", p, "variables"))
+    check <- ties_allow_constant_subsets(x, m0)
 
     # Each piece's series go straight into their columns: beyond the result
     # the memory held is that of the pieces in flight.
     series <- matrix(NA_real_, n - m0, k, dimnames = list(seq.int(m0, n - 1L), NULL))
     if (!is.null(cluster) || cores > 1L) {
-        if (!is.null(cluster)) {
-            parallel::clusterCall(cluster, loadNamespace, "forwardsearch")
-            results <- parallel::parLapply(cluster, pieces, random_start_rows, data = x,
-                                           starts = starts, scaled = scaled)
-        } else {
-            results <- parallel::mclapply(pieces, run, mc.cores = cores, mc.preschedule = FALSE)
-            failed <- vapply(results, inherits, NA, what = "try-error")
-            if (any(failed))
-                stop("a worker failed: ", as.character(results[[which(failed)[1L]]]), call. = FALSE)
-        }
+        results <- parallel_map(pieces, random_start_rows, data = safe$x, starts = starts,
+                                scaled = scaled, check = check, cores = cores,
+                                cluster = cluster)
         for (i in seq_along(pieces))
             series[, pieces[[i]]] <- results[[i]]
     } else {
         bar <- if (interactive() && length(pieces) > 1L && as.double(n)^2 * k > 1e9)
             utils::txtProgressBar(max = length(pieces), style = 3)
         for (i in seq_along(pieces)) {
-            series[, pieces[[i]]] <- run(pieces[[i]])
+            series[, pieces[[i]]] <- random_start_rows(pieces[[i]], safe$x, starts, scaled, check)
             if (!is.null(bar)) utils::setTxtProgressBar(bar, i)
         }
         if (!is.null(bar)) close(bar)
     }
-    structure(list(call = call, nextDistance = series, starts = starts, n = n, p = p, m0 = m0,
-                   m = seq.int(m0, n - 1L), scaled = scaled),
-              class = "fs_random_starts")
+    if (scaled)
+        series[] <- scaled_distance_to_user_scale(series, safe$exponents)
+    kept <- keep_subsets(x, series, starts, seq.int(m0, n - 1L), keep, peak_from, scaled, cores,
+                         cluster)
+    res <- list(call = call, nextDistance = series, starts = starts, n = n, p = p, m0 = m0,
+                m = seq.int(m0, n - 1L), scaled = scaled, keep = keep, data = x)
+    if (identical(keep, "peak"))
+        res$peak_from <- peak_from
+    res[names(kept)[names(kept) != "keep"]] <- kept[names(kept) != "keep"]
+    structure(res, class = "fs_random_starts")
 }
 
 print.fs_random_starts <- function(x, ...) {
     cat("Forward searches from", ncol(x$nextDistance), "random starts of", x$m0,
         "units:", x$n, "units,", x$p, "variables\n")
     final <- x$nextDistance[nrow(x$nextDistance), ]
-    cat("Distance at m = n - 1: median", format(stats::median(final), digits = 4),
-        "range", paste(format(range(final), digits = 4), collapse = " - "), "\n")
+    if (any(!is.na(final)))
+        cat("Distance at m = n - 1: median", format(stats::median(final, na.rm = TRUE), digits = 4),
+            "range", paste(format(range(final, na.rm = TRUE), digits = 4), collapse = " - "),
+            "\n")
+    singular <- colSums(is.na(x$nextDistance)) > 0L
+    if (any(singular))
+        cat(strwrap(paste0(sum(singular), " of ", length(singular), " searches have singular ",
+                           "subset fits at some steps (", sum(is.na(x$nextDistance)),
+                           " steps in all): no distance there (NA)")), sep = "\n")
+    if (!is.null(x$groups) && nrow(x$groups)) {
+        print_groups(x$groups, x$keep)
+        cat("fs_groups() gives their units, as starts for fs_search()\n")
+    }
     invisible(x)
 }
 
+# By default the y axis stops at 1.5 times the 99.5% quantile of the
+# distances, where the first steps of some searches would squash the rest;
+# the plot says so, and 'ylim' overrides it.
 plot.fs_random_starts <- function(x, envelope = NULL, levels = c(0.01, 0.5, 0.99, 0.999),
-                                  main = "Forward plots from random starts", ...) {
-    if (is.null(envelope))
-        envelope <- fs_envelope(x$n, x$p, x$m0, levels)
+                                  main = "Forward plots from random starts", ylim = NULL, ...) {
+    envelope <- if (is.null(envelope)) fs_envelope(x$n, x$p, x$m0, levels)
+                else check_envelope(envelope, x$n, x$p, x$m0)
+    ylim <- check_ylim(ylim)
     env <- unclass(envelope)[as.character(x$m), , drop = FALSE]
-    ylim <- range(c(x$nextDistance[is.finite(x$nextDistance)], env[is.finite(env)]))
-    ylim[2] <- min(ylim[2], stats::quantile(x$nextDistance, 0.995, na.rm = TRUE) * 1.5)
+    clipped <- FALSE
+    if (is.null(ylim)) {
+        ylim <- range(c(x$nextDistance[is.finite(x$nextDistance)], env[is.finite(env)]))
+        cap <- stats::quantile(x$nextDistance, 0.995, na.rm = TRUE) * 1.5
+        clipped <- ylim[2] > cap
+        ylim[2] <- min(ylim[2], cap)
+    }
     graphics::matplot(x$m, x$nextDistance, type = "l", lty = 1,
                       col = grDevices::adjustcolor("grey30", 0.3), ylim = ylim,
                       xlab = "Subset size m", ylab = "(m + 1)-th smallest distance",
                       main = main, ...)
     if (!x$scaled)
-        draw_envelope(x$m, env)
+        draw_envelope(x$m, env, attr(envelope, "levels"))
+    if (clipped)
+        graphics::mtext("y axis cut at 1.5 times the 99.5% quantile of the distances; 'ylim' shows more",
+                        cex = 0.8)
+    if (anyNA(x$nextDistance))
+        graphics::mtext(paste0("gaps: no distance where a subset's fit is singular (",
+                               sum(is.na(x$nextDistance)), " steps)"), side = 1, line = 4,
+                        cex = 0.8)
     invisible(x)
+}
+
+# The series in long form: one row per start and subset size.
+as.data.frame.fs_random_starts <- function(x, row.names = NULL, optional = FALSE, ...) {
+    k <- ncol(x$nextDistance)
+    data.frame(start = rep(seq_len(k), each = length(x$m)), m = rep(x$m, k),
+               nextDistance = as.vector(x$nextDistance), row.names = row.names)
 }

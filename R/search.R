@@ -2,104 +2,86 @@
 
 # Above this many cells (n units times T steps) the n x T statistics, the
 # distances (8 bytes a cell) and the membership (4 bytes), are left out of
-# the default monitors: at n = 2000 they take 48 MB, at n = 20000 4.8 GB.
-default_cell_limit <- 4e6
+# the default monitors: at n = 1000 they take 12 MB, at n = 2000 48 MB and
+# at n = 20000 4.8 GB, and keeping them costs more than a third of the time
+# of a search at n = 2000. Up to on_demand_cell_limit cells the plots that
+# need them search again with them.
+default_cell_limit <- 1e6
+on_demand_cell_limit <- 4e6
 
+# The statistics monitored by default, and those left out to save memory
+# (attribute "omitted", with the bytes they would take as "bytes").
 default_monitor <- function(n, m0) {
-    if (as.double(n) * (n - m0 + 1) <= default_cell_limit)
+    cells <- as.double(n) * (n - m0 + 1)
+    if (cells <= default_cell_limit)
         return(monitor_names)
+    omitted <- c("distances", "membership")
+    bytes <- 12 * cells
     message("n = ", n, ": distances and membership are not monitored by default ",
-            "(they would take ", format_bytes(12 * as.double(n) * (n - m0 + 1)), "); ",
+            "(they would take ", format_bytes(bytes), "); ",
             "pass monitor = fs_monitor() to keep them")
-    setdiff(monitor_names, c("distances", "membership"))
+    structure(setdiff(monitor_names, omitted), omitted = omitted, bytes = bytes)
 }
 
-format_bytes <- function(bytes) {
-    units <- c("bytes", "kB", "MB", "GB", "TB")
-    k <- max(0, min(length(units) - 1, floor(log(max(bytes, 1), 1000))))
-    paste(signif(bytes / 1000^k, 3), units[k + 1])
-}
+# What the outlier rule reads besides minOutside: the mean, covariance and
+# (m + 1)-th distance of each step recompute the subset at the signal
+# without a second search. T (p (p + 3) / 2 + 1) doubles in all.
+rule_monitor <- c("minOutside", "means", "covariances", "nextDistance")
 
 # The statistics a search can monitor.
 fs_monitor <- function() monitor_names
 
-# The start of a search: 1-based unit indices chosen by 'start'.
-choose_start <- function(x, start, m0, seed) {
+fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
+                      seed = NULL, envelope = "auto") {
+    call <- match.call()
+    x <- check_search_data(x, extra_rows = 1L)
     n <- nrow(x)
     p <- ncol(x)
+    scaled <- check_flag(scaled, "scaled")
+    seed <- check_seed(seed)
     if (!is.null(m0))
         m0 <- check_count(m0, "m0", min = p + 1L, max = n)
-    if (is.numeric(start)) {
-        start <- check_start(start, n, p)
-        if (!is.null(m0) && m0 != length(start))
-            stop("'m0' (", m0, ") must equal the number of units in 'start' (",
-                 length(start), ")", call. = FALSE)
-        return(list(units = start, method = "given"))
-    }
-    if (!is.character(start) || length(start) != 1L || is.na(start))
-        stop("'start' must be unit numbers or one of \"boxplot\", \"mcd\", \"random\"",
-             call. = FALSE)
-    method <- check_choice(start, c("boxplot", "mcd", "random"), "start")
-    units <- switch(method,
-        boxplot = fs_start_boxplot(x, m0),
-        mcd = start_mcd(x, m0),
-        random = with_seed(seed, sample.int(n, if (is.null(m0)) p + 1L else m0)))
-    list(units = as.integer(units), method = method)
-}
-
-# The units closest to the robust fit of the minimum covariance determinant
-# estimator; by default the tenth of the units closest to it, at least p + 1.
-start_mcd <- function(x, m0) {
-    if (!requireNamespace("robustbase", quietly = TRUE))
-        stop("start = \"mcd\" needs the package 'robustbase'; install it or use ",
-             "start = \"boxplot\"", call. = FALSE)
-    n <- nrow(x)
-    p <- ncol(x)
-    if (is.null(m0))
-        m0 <- min(n, max(p + 1L, ceiling(n / 10)))
-    fit <- robustbase::covMcd(x)
-    order(stats::mahalanobis(x, fit$center, fit$cov))[seq_len(m0)]
-}
-
-# Evaluates 'expr' with the RNG seeded by 'seed' (when not NULL), leaving the
-# caller's random number stream as it was.
-with_seed <- function(seed, expr) {
-    if (is.null(seed))
-        return(expr)
-    seed <- check_count(seed, "seed", min = -.Machine$integer.max)
-    if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
-        saved <- get(".Random.seed", envir = globalenv(), inherits = FALSE)
-        on.exit(assign(".Random.seed", saved, envir = globalenv()))
-    } else {
-        on.exit(rm(".Random.seed", envir = globalenv()))
-    }
-    set.seed(seed)
-    expr
-}
-
-fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-                      seed = NULL) {
-    call <- match.call()
-    x <- check_data(x)
-    n <- nrow(x)
-    p <- ncol(x)
-    if (n < p + 1L)
-        stop("'x' must have more rows than columns (n = ", n, ", p = ", p, ")", call. = FALSE)
-    if (is.null(rownames(x)))
-        rownames(x) <- seq_len(n)
-    if (is.null(colnames(x)))
-        colnames(x) <- paste0("V", seq_len(p))
-    check_not_constant(x)
-    scaled <- check_flag(scaled, "scaled")
-    if (!is.null(seed))
-        seed <- check_count(seed, "seed", min = -.Machine$integer.max)
-    begin <- choose_start(x, start, m0, seed)
+    start <- check_search_start(start, n, p, m0)
+    default_m0 <- is.null(m0) && is.character(start)
+    if (!scaled)
+        envelope <- check_rule_envelope(envelope, n, p, if (is.numeric(start)) length(start)
+                                        else if (is.null(m0)) NULL else m0)
+    check_native_length(as.double(n) * p, "'x' holds n x p =")
+    if (!is.null(monitor))
+        monitor <- check_monitor(monitor)
+    # Monitors too large for native code are refused before the start is
+    # chosen where its size is known already, else as soon as it is.
+    known_m0 <- if (is.numeric(start)) length(start) else m0
+    if (!is.null(monitor) && !is.null(known_m0))
+        check_monitor_size(monitor, n, p, known_m0)
+    safe <- to_safe_scale(x)
+    begin <- choose_start(safe$x, start, m0, seed)
     m0 <- length(begin$units)
-    if (is.null(monitor))
+    omitted <- NULL
+    if (is.null(monitor)) {
         monitor <- default_monitor(n, m0)
-    check_monitor(monitor)
+        omitted <- attributes(monitor)[c("omitted", "bytes")]
+        monitor <- as.vector(monitor)
+    }
+    if ("minOutside" %in% monitor)
+        monitor <- union(monitor, rule_monitor)
+    monitor <- monitor_names[monitor_names %in% monitor]
+    check_monitor_size(monitor, n, p, m0)
 
-    fit <- fs_engine(x, begin$units, monitor = monitor, scaled = scaled)
+    announce_long_search(search_seconds(n, p, m0),
+                         paste("The search of", n, "units on", p, "variables"))
+    # The means, covariances and determinants tell singular fits apart; the
+    # native search computes them whether or not they are stored, and
+    # storing them changes no other output.
+    fit <- run_search(safe$x, begin$units, monitor = union(monitor, singular_monitor),
+                      scaled = scaled)
+    singular <- singular_steps(fit, colnames(x))
+    if (!is.null(singular)) {
+        fit <- drop_singular_distances(fit, singular$m)
+        warning(describe_singular(singular, length(fit$m)), call. = FALSE)
+    }
+    fit <- search_to_user_scale(fit, safe$exponents)
+    fit[setdiff(singular_monitor, monitor)] <- list(NULL)
     m <- fit$m
     steps <- length(m)
     inner <- m[-steps]
@@ -129,10 +111,16 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
                 maxInside = named(fit$maxInside, m), mthDistance = named(fit$mthDistance, m),
                 minOutside = named(fit$minOutside, inner),
                 nextDistance = named(fit$nextDistance, inner),
-                final_order = fit$sorted)
+                final_order = fit$sorted, singular = singular, omitted = omitted,
+                default_m0 = default_m0)
     class(res) <- "fs_search"
-    res$outliers <- if (!is.null(res$minOutside) && (!is.null(membership) || n <= 5000))
-        fs_outliers(res)
+    # Scaled distances have no envelope: no rule on them.
+    if (!is.null(res$minOutside) && !scaled) {
+        if (inherits(envelope, "fs_envelope"))
+            check_envelope(envelope, n, p, m0)
+        res$rule <- list(alpha = 0.01, envelope = envelope, nsim = rule_nsim)
+        res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope)
+    }
     res
 }
 
@@ -149,20 +137,36 @@ joining_step <- function(membership, m) {
 }
 
 print.fs_search <- function(x, ...) {
-    cat("Forward search on", x$n, "units and", x$p, "variables",
-        if (x$scaled) "(scaled distances)", "\n")
-    cat("Start:", x$m0, "units",
+    cat("Forward search on ", x$n, " units and ", plural(x$p, "variable"),
+        if (x$scaled) " (scaled distances)", "\n", sep = "")
+    cat("Start: ", x$m0, " units ",
         switch(x$start_method, given = "given by the caller",
-               boxplot = "inside the robust bivariate boxplots",
-               mcd = "closest to the MCD fit", random = "drawn at random"), "\n")
-    cat("Steps: m =", x$m0, "...", x$n, "\n")
+               boxplot = if (x$p == 1L) "between the quartiles (the boxplot start of one variable)"
+                         else "inside the robust bivariate boxplots",
+               mcd = "closest to the MCD fit", random = "drawn at random"), "\n", sep = "")
+    cat("Steps: m = ", x$m0, " ... ", x$n, "\n", sep = "")
+    if (length(x$omitted$omitted))
+        cat("Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
+            " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them\n",
+            sep = "")
+    if (!is.null(x$singular))
+        cat(strwrap(paste0("Singular: ", describe_singular(x$singular, length(x$m)))),
+            sep = "\n")
     if (!is.null(x$outliers))
         print(x$outliers, header = FALSE)
     invisible(x)
 }
 
+# The boundary table of the summary: the eight steps from three before the
+# signal, or the last eight steps when there is no signal.
 summary.fs_search <- function(object, ...) {
-    last <- function(v, k = 6L) if (!is.null(v)) utils::tail(v, k)
+    boundary <- as.data.frame(object)
+    signal <- if (!is.null(object$outliers)) object$outliers$signal else NA
+    rows <- if (is.na(signal)) utils::tail(seq_len(nrow(boundary)), 8L)
+        else {
+            first <- max(1L, min(match(signal, boundary$m) - 3L, nrow(boundary) - 7L))
+            seq.int(first, min(first + 7L, nrow(boundary)))
+        }
     entry <- NULL
     if (!is.null(object$joined)) {
         late <- order(object$joined, decreasing = TRUE)[seq_len(min(10L, object$n))]
@@ -171,18 +175,24 @@ summary.fs_search <- function(object, ...) {
     }
     structure(list(n = object$n, p = object$p, m0 = object$m0, scaled = object$scaled,
                    start = object$start, start_method = object$start_method,
-                   boundary = last(as.data.frame(object), 8L), entry = entry,
-                   outliers = object$outliers),
+                   boundary = boundary[rows, , drop = FALSE], signal = signal, entry = entry,
+                   outliers = object$outliers, singular = object$singular,
+                   steps = length(object$m)),
               class = "summary.fs_search")
 }
 
 print.summary.fs_search <- function(x, ...) {
-    cat("Forward search on", x$n, "units and", x$p, "variables\n")
+    cat("Forward search on ", x$n, " units and ", plural(x$p, "variable"), "\n", sep = "")
     cat("Start (", x$start_method, ", m0 = ", x$m0, "): ",
         paste(utils::head(x$start, 20L), collapse = " "),
         if (length(x$start) > 20L) " ...", "\n", sep = "")
+    if (!is.null(x$singular))
+        cat(strwrap(paste0("Singular: ", describe_singular(x$singular, x$steps))), sep = "\n")
     if (!is.null(x$boundary) && nrow(x$boundary)) {
-        cat("\nDistances at the subset's boundary, last steps:\n")
+        cat("\nDistances at the subset's boundary, ",
+            if (is.null(x$signal) || is.na(x$signal)) "last steps"
+            else paste0("around the signal at m = ", x$signal),
+            if (!is.null(x$singular)) " (NA: singular fit)", ":\n", sep = "")
         print(x$boundary, digits = 4, row.names = FALSE)
     }
     if (!is.null(x$entry)) {
@@ -191,14 +201,43 @@ print.summary.fs_search <- function(x, ...) {
     }
     cat("\n")
     if (!is.null(x$outliers))
-        print(x$outliers)
+        print(x$outliers, notes = FALSE)
     invisible(x)
 }
 
-as.data.frame.fs_search <- function(x, row.names = NULL, optional = FALSE, ...) {
+# what = "boundary": the boundary series by m; "distances": every unit's
+# distance at every step, in long form.
+as.data.frame.fs_search <- function(x, row.names = NULL, optional = FALSE,
+                                    what = c("boundary", "distances"), ...) {
+    what <- check_choice(what, c("boundary", "distances"), "what")
+    if (what == "distances") {
+        d <- monitored_statistic(x, "distances")
+        return(data.frame(unit = rep(seq_len(x$n), ncol(d)),
+                          name = rep(rownames(x$data), ncol(d)),
+                          m = rep(x$m, each = x$n), distance = as.vector(d),
+                          row.names = row.names, stringsAsFactors = FALSE))
+    }
     steps <- length(x$m)
     pad <- function(v) if (is.null(v)) rep(NA_real_, steps) else c(v, rep(NA_real_, steps - length(v)))
     data.frame(m = x$m, maxInside = pad(x$maxInside), mthDistance = pad(x$mthDistance),
                minOutside = pad(x$minOutside), nextDistance = pad(x$nextDistance),
                row.names = row.names)
+}
+
+# The n x T statistic 'what' ("distances" or "membership") of a search: as
+# monitored, else from a search again from the same start while it fits in
+# on_demand_cell_limit cells, else an error saying how to get it.
+monitored_statistic <- function(x, what) {
+    if (!is.null(x[[what]]))
+        return(x[[what]])
+    steps <- length(x$m)
+    if (as.double(x$n) * steps > on_demand_cell_limit)
+        stop("this plot needs the statistic \"", what, "\", which was not kept (it takes ",
+             format_bytes((if (what == "distances") 8 else 4) * as.double(x$n) * steps),
+             "); search again with it in 'monitor'", call. = FALSE)
+    again <- run_search(x$data, x$start, monitor = what, scaled = x$scaled)[[what]]
+    if (what == "membership")
+        again <- again == 1L
+    dimnames(again) <- list(rownames(x$data), x$m)
+    again
 }

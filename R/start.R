@@ -1,6 +1,42 @@
-# The robust "boxplot" start of the forward search: the units inside the
-# inner contour of the robust bivariate boxplot of every pair of variables
-# (the core).
+# The start of a search: the methods fs_search() offers by name, and the
+# robust "boxplot" start.
+
+start_methods <- c("boxplot", "mcd", "random")
+
+# The start of a search as 1-based unit indices, with the method that chose
+# them: "given" for unit numbers, else one of start_methods. m0 is NULL (the
+# method's default size) or a size between p + 1 and n; seed is NULL or an
+# integer, used by the random and the MCD starts. The MCD start draws its
+# random subsets under 'seed', or under mcd_seed when seed is NULL: it is
+# repeatable either way, and neither start changes the caller's stream.
+choose_start <- function(x, start, m0, seed) {
+    if (is.numeric(start))
+        return(list(units = as.integer(start), method = "given"))
+    units <- switch(start,
+        boxplot = start_boxplot(x, m0),
+        mcd = with_seed(if (is.null(seed)) mcd_seed else seed, start_mcd(x, m0)),
+        random = with_seed(seed, sample.int(nrow(x), if (is.null(m0)) ncol(x) + 1L else m0)))
+    list(units = as.integer(units), method = start)
+}
+
+mcd_seed <- 20090447L
+
+# The units closest to the robust fit of the minimum covariance determinant
+# estimator; by default the tenth of the units closest to it, at least p + 1.
+start_mcd <- function(x, m0) {
+    if (!requireNamespace("robustbase", quietly = TRUE))
+        stop("start = \"mcd\" needs the package 'robustbase'; install it or use ",
+             "start = \"boxplot\"", call. = FALSE)
+    n <- nrow(x)
+    p <- ncol(x)
+    if (is.null(m0))
+        m0 <- min(n, max(p + 1L, ceiling(n / 10)))
+    fit <- robustbase::covMcd(x)
+    order(stats::mahalanobis(x, fit$center, fit$cov))[seq_len(m0)]
+}
+
+# The robust "boxplot" start: the units inside the inner contour of the
+# robust bivariate boxplot of every pair of variables (the core).
 #
 # x is a finite numeric matrix with n rows and p columns; m0 is NULL or a
 # subset size between p + 1 and n. The units are ranked by the number of pairs
@@ -19,22 +55,15 @@
 # units per hull) and the fit of the core then still shows them as remote.
 # For p = 1 the inner contour is the interval between the quartiles.
 # Returns the sorted 1-based unit indices.
-fs_start_boxplot <- function(x, m0 = NULL, inner = 0.5, outer = 0.99) {
-    stopifnot(is.matrix(x), is.numeric(x), all(is.finite(x)))
-    n <- nrow(x)
+start_boxplot <- function(x, m0 = NULL, inner = 0.5, outer = 0.99) {
     p <- ncol(x)
-    if (!is.null(m0) && (length(m0) != 1L || !is.numeric(m0) || !is.finite(m0) ||
-        m0 != round(m0) || m0 < p + 1L || m0 > n)) {
-        stop("'m0' must be a whole number between ", p + 1L, " and ", n, call. = FALSE)
-    }
     outside <- rowSums(!inside_inner_contours(x, inner))
-    reference <- outside <= sort(outside)[min(p + 1L, n)]
+    reference <- outside <= sort(outside)[min(p + 1L, nrow(x))]
     distance <- distance_from(x, x[reference, , drop = FALSE])
-    size <- if (is.null(m0)) {
+    size <- if (is.null(m0))
         max(p + 1L, sum(outside == 0L & distance <= stats::qchisq(outer, p)))
-    } else {
-        as.integer(m0)
-    }
+    else
+        m0
     sort(order(outside, distance)[seq_len(size)])
 }
 
@@ -47,15 +76,7 @@ inside_inner_contours <- function(x, inner) {
         return(matrix(x[, 1L] >= quartiles[1L] & x[, 1L] <= quartiles[2L]))
     }
     pairs <- utils::combn(ncol(x), 2L, simplify = FALSE)
-    inside <- vapply(pairs, function(vars) {
-        contour <- inner_contour(x[, vars[1L]], x[, vars[2L]], inner)
-        if (is.null(contour)) {
-            stop("the units lie on a line in variables ", vars[1L], " and ", vars[2L],
-                call. = FALSE
-            )
-        }
-        contour$inside
-    }, logical(nrow(x)))
+    inside <- vapply(pairs, function(vars) pair_contour(x, vars, inner)$inside, logical(nrow(x)))
     matrix(inside, nrow = nrow(x))
 }
 
@@ -66,9 +87,8 @@ distance_from <- function(x, reference) {
     center <- colMeans(reference)
     if (nrow(reference) > ncol(x)) {
         covariance <- stats::cov(reference)
-        if (rcond(covariance) > 1e-10) {
+        if (rcond(covariance) > 1e-10)
             return(stats::mahalanobis(x, center, covariance))
-        }
     }
     scale <- apply(x, 2L, stats::mad)
     scale[!(scale > 0)] <- 1

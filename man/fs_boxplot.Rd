@@ -16,21 +16,25 @@ fs_boxplot(x, inner = 0.5, outer = 0.99)
 
 \method{print}{fs_boxplot}(x, \dots)
 
-\method{plot}{fs_boxplot}(x, which = seq_len(ncol(x$data)), labels = TRUE,
-     col = c("grey30", "blue", "red"), \dots)
+\method{plot}{fs_boxplot}(x, vars = seq_len(ncol(x$data)), labels = TRUE,
+     col = c("grey30", "blue", "red"), main = "Robust bivariate boxplots", \dots)
 }
 \arguments{
   \item{x}{for \code{fs_boxplot}, a numeric matrix or data frame with at
-    least 4 rows and 2 columns and finite values; for the methods, an object
+    least 4 rows and 2 columns and finite values, no pair of columns on
+    which the units lie on a line (see Details); for the methods, an object
     of class \code{"fs_boxplot"}.}
   \item{inner}{the fraction of the units that the inner contour should hold,
     strictly between 0 and 1.}
   \item{outer}{the level of the outer contour under a bivariate normal
     distribution, strictly between \code{inner} and 1.}
-  \item{which}{the variables to show, at least two.}
+  \item{vars}{the variables to show, at least two, by number or by name.}
   \item{labels}{whether to label the units beyond the outer contour with
     their row names (or row numbers).}
   \item{col}{colours of the points, of the contours and of the units beyond
+    the outer contour.}
+  \item{main}{the title above the matrix of panels; a key under it names the
+    inner contour, the outer contour, the robust centre and the units beyond
     the outer contour.}
   \item{\dots}{further graphical parameters passed to \code{plot} for the
     points; ignored by \code{print}.}
@@ -54,9 +58,25 @@ fs_boxplot(x, inner = 0.5, outer = 0.99)
   beyond the outer contour when the segment from the centre to the unit
   crosses it.
 
+  The units lie on a line in a pair, and the pair is refused, when the
+  centred pair, each column scaled to unit length, has a smallest singular
+  value at most \eqn{10^{-7}}{1e-7} times the largest (for a pair, an absolute
+  correlation of about \eqn{1 - 2 \times 10^{-14}}{1 - 2e-14} or more): its
+  hulls are slivers and the contours say nothing about the units.
+
   Hull peeling takes only a few units of a tight cluster at a time, so a
   cluster of outliers holding a sizeable fraction of the data can stretch the
   inner contour towards itself.
+
+  The hulls and the crossings of the contours form cross products of
+  coordinate differences, which overflow or underflow far from 1. When the
+  largest magnitude of some column is outside
+  \eqn{[2^{-400}, 2^{400}]}{[2^-400, 2^400]}, the boxplots are computed on
+  the data with every column multiplied by the power of two that brings its
+  largest magnitude into \eqn{[1, 2)}, and the contours and centres are
+  multiplied back (exact but for results beyond the range of doubles); the
+  units inside and beyond are those of the scaled data. Data on that range
+  are used as given.
 }
 \value{
   An object of class \code{"fs_boxplot"}, a list with components

@@ -1,24 +1,65 @@
 \name{fs_outliers}
 \alias{fs_outliers}
 \alias{print.fs_outliers}
+\alias{as.data.frame.fs_outliers}
+\alias{summary.fs_outliers}
+\alias{plot.fs_outliers}
 \title{Outliers found by the forward search}
 \description{
 Declares the outlying units of a forward search from its minimum distance
 outside the subset, by the two-stage rule of Riani, Atkinson and Cerioli (2009).
 }
 \usage{
-fs_outliers(fit, alpha = 0.01)
+fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = 1000L, cores = 1L,
+            cluster = NULL)
+\method{print}{fs_outliers}(x, header = TRUE, notes = header, details = header, ...)
+\method{summary}{fs_outliers}(object, ...)
+\method{plot}{fs_outliers}(x, main = "Resuperimposed envelopes", ...)
+\method{as.data.frame}{fs_outliers}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
 \item{fit}{a result of \code{\link{fs_search}} that monitors \code{"minOutside"}.}
 \item{alpha}{the level of the confirmation band and of the last-step bound.}
+\item{envelope}{the bands read: \code{"auto"} (simulated for \eqn{n \le 200}{n <= 200},
+  the closed form above), \code{"exact"} (closed form), \code{"simulation"}
+  (searches of standard normal samples from the fit's start rule and size), or
+  an \code{\link{fs_envelope}} for the fit's \eqn{n}, \eqn{p} and \eqn{m_0}{m0}
+  holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
+\item{nsim}{the number of simulated searches, at least 100.}
+\item{cores, cluster}{where the simulated searches run: \code{cores} forked
+  processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
+  for the plan of \code{future::plan()} (needs \pkg{future.apply}). The
+  result is the same on every back end.}
+\item{x, object}{an \code{"fs_outliers"} object.}
+\item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
+\item{header, notes, details}{what \code{print} shows: the heading, the
+  singular steps, the table of steps beyond each band.}
+\item{main, ...}{title of the plot; further graphical arguments.}
 }
 \details{
+\emph{Bands.} With \code{envelope = "auto"} the rule reads envelopes simulated
+from \code{nsim} searches of standard normal samples of the same \eqn{n} and
+\eqn{p}, from the same start rule and start size as the fit (a given start is
+simulated as a random start of its size), for \eqn{n \le 200}{n <= 200}: there the
+closed form misses the size badly (outliers declared in 6.7\% of outlier-free
+samples at \eqn{n = 20, p = 5} with the boxplot start, 12.4\% with the MCD
+start, for a nominal 1\%). Above, the closed form. Simulated bands are empirical
+quantiles where at least ten simulated values lie beyond them, above that a
+Pareto tail fitted to the values above the 98\% quantile; the signal bands
+are multiplied by one factor \eqn{k}, the smallest under which the whole rule
+declares outliers in at most a share \eqn{\alpha}{alpha} of the simulated
+searches. The simulated searches are kept for the session, keyed by
+\eqn{n}, \eqn{p}, start rule and size, and \code{nsim}; each is drawn under
+its own seed, derived from that key, so the bands are the same on any back
+end, in every session, and the caller's random number stream is untouched.
+
 \emph{Signal.} The minimum distance outside the subset, \eqn{d(m)}, is read
-against the envelopes for \eqn{n} (\code{\link{fs_envelope}}) from the
-half-sample size \eqn{h = \lceil (n + p + 1)/2 \rceil}{h = ceiling((n + p + 1)/2)}
-on; a homogeneous part holds at least half of the units, and earlier the
-envelope approximations fail. The final part of the search starts at
+from the first calibrated step: for simulated bands the first step that 99\%
+of the simulated searches reach (at least \eqn{m_0}{m0}), so that signals of
+outliers entering early are kept; for the closed form from the half-sample
+size \eqn{h = \lceil (n + p + 1)/2 \rceil}{h = ceiling((n + p + 1)/2)}, as
+earlier its approximations fail (a signal at about \eqn{m = 15, \dots, 40} in
+four of ten outlier-free samples of 100 units on 5 variables). The final part of the search starts at
 \eqn{m^* = n - 13 (n/200)^{1/2}}{m* = n - 13 sqrt(n / 200)}. A signal is a
 value above the 99.999\% envelope anywhere; in the central part three
 consecutive values above 99.99\%; in the final part two consecutive values
@@ -33,21 +74,52 @@ the last three values \eqn{d(n^* - 3), d(n^* - 2), d(n^* - 1)}{d(n* - 3), d(n* -
 leaves the \eqn{1 - \alpha}{1 - alpha} envelope gives \eqn{n^* - 1}{n* - 1}
 homogeneous units, those of the subset of that size; the others are
 outlying. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
+With simulated bands the envelope for \eqn{n^*}{n*} is the closed form times
+the ratio of the simulated to the closed-form \eqn{1 - \alpha}{1 - alpha} band for
+\eqn{n} at the same distance from the end of the search.
 
-The outlying units are those outside the subset of the homogeneous size,
-read from the search's membership; a search that did not monitor
-\code{"membership"} is run again from the same start with it, which takes
-\eqn{4 n T} bytes for \eqn{T = n - m_0 + 1}{T = n - m0 + 1} steps.
-\code{\link{fs_search}} applies the rule itself when it monitors the
-membership, or when \eqn{n \le 5000}{n <= 5000}.
+Scaled distances (\code{scaled = TRUE}) change with the scale of the data, so
+no envelope holds for them: the rule refuses them, and \code{fs_search} does
+not apply it.
 
-In outlier-free normal samples (200 samples of 100 units on 5 variables,
-seed 2026) outliers were declared in 2 of them, 1\%.
+\emph{Trace.} The result keeps how the rule decided: the bands read and the
+first step read, the condition that gave the signal and the levels exceeded
+there, the \eqn{n^*}{n*} at which superimposition stopped and the value that
+left its envelope, and the number of steps beyond each band (1\% below;
+99\%, 99.9\%, 99.99\%, 99.999\% above). \code{print} and \code{summary}
+show it; \code{plot} draws \eqn{d(m)} against the bands for \eqn{n} and
+the \eqn{1 - \alpha}{1 - alpha} envelopes of the successive \eqn{n^*}{n*}.
+
+Steps whose subset fit is singular (see \code{\link{fs_search}}) have no
+distance and take no part in either stage; \code{print} names them.
+
+The outlying units are those outside the subset of the homogeneous size
+\eqn{h}, read from the search's membership when it was monitored. Otherwise
+the subset is recomputed from the mean and covariance the search monitored at
+size \eqn{h - 1}: it holds the \eqn{h} units nearest to that fit. This is
+the engine's subset exactly wherever that covariance is well conditioned
+(reciprocal condition at least \eqn{10^{-6}}) and the \eqn{h}-th and
+\eqn{(h + 1)}-th recomputed distances differ by more than \eqn{10^{-6}}
+relative, far beyond the rounding of the recomputation; where they do not
+(ties, as in integer data) or those statistics were not monitored, the search
+is run again from the same start with the membership. \code{\link{fs_search}}
+applies the rule at every \eqn{n} whenever it monitors \code{"minOutside"}.
+
+The size in outlier-free normal samples is measured by
+\code{bench/rule-size.R} (\code{bench/RULE.md}).
 }
 \value{
-An object of class \code{"fs_outliers"}: \code{units} (1-based), their
-\code{names}, \code{signal} (the subset size of the signal, \code{NA} if none),
-\code{homogeneous} (the size of the homogeneous part) and \code{alpha}.
+An object of class \code{"fs_outliers"}: \code{units} (an unnamed integer
+vector of 1-based unit numbers, the same whether or not the search
+monitored the membership), their \code{names} (the data's row names), \code{signal} (the subset size of the signal, \code{NA} if none),
+\code{homogeneous} (the size of the homogeneous part), \code{alpha} and
+\code{trace} (as above).
+Printed, the outlying units are listed by name, separated by commas and
+wrapped between names only (names holding a comma, a quote or space at
+either end are quoted).
+
+\code{as.data.frame} gives one row per unit: \code{unit} (1-based),
+\code{name} and \code{outlying} (\code{TRUE} for the outlying units).
 }
 \references{
 Riani, M., Atkinson, A. C. and Cerioli, A. (2009) Finding an unknown number
@@ -55,8 +127,11 @@ of multivariate outliers. \emph{Journal of the Royal Statistical Society B},
 \bold{71}, 447--466.
 }
 \examples{
+set.seed(1)
 x <- rbind(matrix(rnorm(200), 100, 2), matrix(rnorm(10, 5), 5, 2))
-fs_outliers(fs_search(x))
+out <- fs_outliers(fs_search(x))
+out
+subset(as.data.frame(out), outlying)
 }
 \keyword{multivariate}
 \keyword{robust}

@@ -1,6 +1,5 @@
 \name{fs_search}
 \alias{fs_search}
-\alias{fs_monitor}
 \alias{print.fs_search}
 \alias{summary.fs_search}
 \alias{print.summary.fs_search}
@@ -16,15 +15,16 @@ for outlier detection.
 }
 \usage{
 fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-          seed = NULL)
-fs_monitor()
+          seed = NULL, envelope = "auto")
 \method{print}{fs_search}(x, ...)
 \method{summary}{fs_search}(object, ...)
-\method{as.data.frame}{fs_search}(x, row.names = NULL, optional = FALSE, ...)
+\method{as.data.frame}{fs_search}(x, row.names = NULL, optional = FALSE,
+              what = c("boundary", "distances"), ...)
 }
 \arguments{
 \item{x}{a numeric matrix or data frame, units in rows and variables in
-  columns, without missing or infinite values; row and column names are kept.
+  columns, without missing or infinite values, constant columns or collinear
+  columns (see Details); row and column names are kept.
   For \code{print} and \code{as.data.frame}, a result of \code{fs_search}.}
 \item{start}{the starting subset: a vector of distinct 1-based unit numbers,
   or a method: \code{"boxplot"} (units inside the robust bivariate boxplots of
@@ -37,13 +37,30 @@ fs_monitor()
   length of \code{start} when units are given.}
 \item{scaled}{if \code{TRUE}, distances are computed under the covariance
   scaled to determinant 1, \eqn{S / |S|^{1/p}}{S / det(S)^(1/p)}.}
-\item{monitor}{the statistics to keep, a subset of \code{fs_monitor()}. By
-  default all of them while \eqn{n (n - m_0 + 1) \le 4 \times 10^6}{n (n - m0 + 1) <= 4e6}
-  (up to about \eqn{n = 2000}); beyond that the two \eqn{n \times T}{n x T}
-  statistics, \code{"distances"} and \code{"membership"}, are left out, with a message.}
-\item{seed}{an integer seed for \code{start = "random"}; the caller's random
+\item{monitor}{the statistics to keep, a subset of \code{\link{fs_monitor}()}. By
+  default all of them while \eqn{n (n - m_0 + 1) \le 10^6}{n (n - m0 + 1) <= 1e6}
+  (up to about \eqn{n = 1000}); beyond that the two \eqn{n \times T}{n x T}
+  statistics, \code{"distances"} and \code{"membership"}, are left out, with a
+  message, and \code{print} says so. The plot of the distances searches again
+  with them while \eqn{n T \le 4 \times 10^6}{n T <= 4e6}. Where
+  \code{"minOutside"} is monitored, so are \code{"means"},
+  \code{"covariances"} and \code{"nextDistance"}, which the outlier rule reads
+  to recompute the subset at the signal without a second search.
+  A monitored array longer than \eqn{2^{31} - 1}{2^31 - 1} values, the most
+  that native code can take (\code{"distances"} or \code{"membership"} once
+  \eqn{n T > 2^{31} - 1}{n T > 2^31 - 1}, from about \eqn{n = 46341}{n = 46341}
+  with a small \eqn{m_0}{m0}; \code{"covariances"} once
+  \eqn{T p (p + 1) / 2}{T p (p + 1) / 2} is), is refused with what it would take,
+  before the search, and before the start is chosen when its size is known.}
+\item{envelope}{the bands of the outlier rule, as in \code{\link{fs_outliers}};
+  not used with \code{scaled = TRUE}, whose distances the rule does not read.}
+\item{seed}{an integer seed for \code{start = "random"} and for the random subsets of
+  \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
+  repeatable either way); the caller's random
   number stream is left as it was.}
 \item{object}{a result of \code{fs_search}.}
+\item{what}{for \code{as.data.frame}: \code{"boundary"} (the boundary
+  series by \eqn{m}) or \code{"distances"} (every distance, in long form).}
 \item{row.names, optional, ...}{passed on or ignored.}
 }
 \details{
@@ -52,15 +69,97 @@ The distance of unit \eqn{i} at subset size \eqn{m} is
 with \eqn{S_m} the covariance of the subset with divisor \eqn{m - 1}. The
 computation is native code: one QR factorisation of the centred subset, one
 triangular solve of all units and a sort per step. Subset means are formed
-by pairwise summation in a fixed order, so results are reproducible to the
-last bit.
+by pairwise summation in subset order (the order of the distances at the
+step before), and the library is compiled without fused multiply-add, so
+with a given BLAS and LAPACK the results are reproducible to the last bit:
+from run to run and, with OpenBLAS, whatever its number of threads.
+
+The factorisation, the solve and the products are those of the BLAS and
+LAPACK that R uses (the reference libraries, OpenBLAS, \dots). Another
+library computes them in another order, so the last bits differ, and
+OpenBLAS chooses its kernels by the processor, so its last bits may differ
+between machines too. Distances, determinants and covariances (element
+\eqn{(i, j)} relative to \eqn{\sqrt{s_{ii} s_{jj}}}{sqrt(s_ii s_jj)}) then
+agree with those of the reference BLAS to about \eqn{10^{-14}} relative for
+a well-conditioned subset; the agreement worsens with the condition number
+of the subset's covariance, and on a singular or nearly singular subset
+the distances are rounding noise. The subsets are the same unless at some
+step two distances at the subset's boundary are equal up to rounding: the
+library's rounding decides which unit joins, and the searches go on from
+different subsets. Such a tie is exact at the first step from a start of
+\eqn{p + 1} units, since every unit of a fit on \eqn{m = p + 1} units lies at
+distance \eqn{(m - 1) / \sqrt{m}}{(m - 1) / sqrt(m)}: when between 2 and
+\eqn{p + 1} units outside the start are closer, which of the start's units
+stay is decided by rounding. So a search from \eqn{p + 1} units (the default
+of \code{start = "random"} and of \code{\link{fs_random_starts}}) may follow
+another path under another library, equally a forward search of the data;
+larger starts do not meet this tie. The \code{"boxplot"} and \code{"mcd"}
+starts rank units by distances computed through the same libraries, and a
+tie in that ranking is decided by rounding alike. Where the subsets agree,
+the declared outliers do too, unless a minimum distance lies within
+rounding of an envelope; the means are identical unless two units of a
+subset had distances equal up to rounding at the step before, which can
+swap their places in the subset's order and change the means' last bits.
+
+Rank deficiency: data whose centred columns, each scaled to unit length,
+have a smallest singular value at most \eqn{10^{-7}}{1e-7} times the largest
+(the rank tolerance of \code{qr} in \code{lm}; the covariance then has a
+condition number of \eqn{10^{14}}{1e14} or more) is refused, naming the
+columns of the dependence: every subset's fit would be singular up to
+rounding. Drop or combine those columns.
+
+Singular fits: a subset can be singular where the data are not, for
+instance when a binary or rare indicator is constant in it. A step's fit is
+taken as singular when its distances are not finite, when a column is
+constant in the subset (standard deviation at most \eqn{10^{-12}}{1e-12}
+times the absolute subset mean, which covers the rounding of the mean of
+equal values) or when the subset's correlation matrix has a ratio of
+smallest to largest eigenvalue at most \eqn{10^{-14}}{1e-14} (the subset's
+centred, scaled data rank deficient to \eqn{10^{-7}}{1e-7}). Such steps have
+no distances: \code{distances} and the boundary series are \code{NA} there,
+they give no outlier signal, and a warning, \code{print} and \code{summary}
+name them with the columns constant in the subset; the determinants, means,
+covariances and membership are kept. The search computes the means,
+covariances and determinants for this whether or not they are monitored.
 
 Memory: with \eqn{T = n - m_0 + 1}{T = n - m0 + 1} steps, the distances take
 \eqn{8 n T} bytes, the membership \eqn{4 n T} bytes in native form (and as
 many again while being shaped for R), the covariances \eqn{8 p^2 T} bytes and
 the other series \eqn{8 T} bytes each. A search of 20000 units on 5
 variables with the default monitors needs a few megabytes of results and
-about 2 MB of workspace. Large searches can be interrupted.
+about 2 MB of workspace. Large searches can be interrupted. The data may
+hold at most \eqn{2^{31} - 1}{2^31 - 1} values (\eqn{n p}{n p}).
+}
+\section{Extreme magnitudes}{
+Data far from 1 are searched on a safe scale and reported on theirs. A
+column is on a safe scale when its largest magnitude \eqn{M = \max_i |x_{ij}|}{M = max |x[, j]|}
+is 0 or lies in \eqn{[2^{-400}, 2^{400}]}{[2^-400, 2^400]} (about
+\eqn{4 \times 10^{-121}}{4e-121} to \eqn{2.6 \times 10^{120}}{2.6e120}):
+centred values are then at most \eqn{2M}, so sums of squares and cross
+products of up to \eqn{2^{31}}{2^31} of them neither overflow nor, down to
+\eqn{2^{-53}}{2^-53} of the column's spread, underflow. Data with every column on a
+safe scale are used exactly as given. Otherwise every column is multiplied
+by the power of two \eqn{2^{e_j}}{2^e[j]} that brings its largest magnitude
+into \eqn{[1, 2)}, which is exact, and the start and the search run on the
+scaled data.
+
+The results are on the user's scale: means are multiplied back by
+\eqn{2^{-e_j}}{2^-e[j]}, covariances by \eqn{2^{-e_i - e_j}}{2^-(e[i] + e[j])} and
+determinants by \eqn{2^{-2 \sum e_j}}{2^(-2 sum(e))}, each rounded once,
+so that values beyond the range of doubles are \code{Inf} or 0, their value
+in double precision. (Within the safe range the determinant is formed as
+\eqn{|R|^2 / (m - 1)^p}{det(R)^2 / (m - 1)^p} from the QR factor \eqn{R},
+which overflows \eqn{(m-1)^p} earlier than \eqn{|S|}{det(S)} itself.)
+Distances do not depend on the unit of measurement and are reported as
+computed; with R's reference BLAS and LAPACK they are bit for bit those of
+the data scaled by any powers of two column by column (checked with random
+exponents up to \eqn{\pm 400}{+-400}), with other libraries equal to rounding.
+Scaled distances (\code{scaled = TRUE}) are the distances times
+\eqn{|S|^{1/(2p)}}{det(S)^(1/(2p))} and so carry the geometric mean of the
+columns' units: they are multiplied back by \eqn{2^{-\sum e_j / p}}{2^(-sum(e) / p)},
+one rounding more than the search formed. They are formed from
+\eqn{|R|}{det(R)}, which on the safe range may still overflow when many
+variables are large.
 }
 \value{
 An object of class \code{"fs_search"}, a list with \code{m} (the subset
@@ -74,24 +173,39 @@ size at which each unit last entered the subset), the boundary series
 (\eqn{m}-th smallest distance), \code{minOutside} (smallest distance
 outside) and \code{nextDistance} (\eqn{(m+1)}-th smallest), the latter two for
 \eqn{m < n}; \code{final_order} (units by distance in the fit on all units),
+\code{singular} (\code{NULL}, or a data frame of the subset sizes \code{m}
+of the singular steps and, in \code{constant}, the columns constant in each
+subset, \code{""} where the columns are collinear in it),
 \code{outliers} (the result of \code{\link{fs_outliers}} with its defaults,
 when \code{"minOutside"} is monitored and either \code{"membership"} is
 or \eqn{n \le 5000}{n <= 5000}), \code{data} and \code{call}.
-Statistics that were not monitored are \code{NULL}.
+Statistics that were not monitored are \code{NULL}. The numbers are
+exact to the last bit for the BLAS and LAPACK that R uses; what holds
+under another library is said in Details.
 
-\code{as.data.frame} gives the four boundary series by \eqn{m}.
+\code{as.data.frame} gives, with \code{what = "boundary"} (the default), the
+four boundary series by \eqn{m}; with \code{what = "distances"}, the
+distance of every unit at every step in long form, columns \code{unit}
+(1-based), \code{name} (the row name), \code{m} and \code{distance}
+(searching again for the distances when they were not monitored, as the
+distance plot does).
+
+\code{summary} shows the boundary series at the eight steps from three
+before the signal of the outlier rule, or at the last eight steps when there
+is no signal, with the ten units that joined the subset last.
 }
 \references{
 Atkinson, A. C., Riani, M. and Cerioli, A. (2004) \emph{Exploring
 Multivariate Data with the Forward Search}. Springer.
 }
-\seealso{\code{\link{plot.fs_search}}, \code{\link{fs_outliers}},
+\seealso{\code{\link{fs_monitor}}, \code{\link{plot.fs_search}}, \code{\link{fs_outliers}},
   \code{\link{fs_envelope}}, \code{\link{fs_random_starts}}}
 \examples{
 fit <- fs_search(stackloss)
 fit
 summary(fit)
 head(as.data.frame(fit))
+head(as.data.frame(fit, what = "distances"))
 fs_search(iris[1:50, 1:4], start = "random", seed = 1)
 }
 \keyword{multivariate}

@@ -4,9 +4,11 @@
 #include "forwardsearch.h"
 
 #include <R.h>
+#include <R_ext/Utils.h>
 #include <Rmath.h>
 
 #include <cmath>
+#include <cstddef>
 
 // G(x) = sum over k = m .. n of c[k] F(x)^k (1 - F(x))^(n-k), F the
 // distribution function of F(p, m - p - 1). With c[k] = choose(n, k) it is
@@ -149,6 +151,8 @@ double quantile(const OrderStatisticCdf &G, double x0, double level, double tole
 //                   differ by no more than this
 // Work: three arrays of n + 1 doubles from S_alloc, the binomial
 // coefficients choose(n, k), the summands of G and the summation scratch.
+// The computation takes O(n^2) evaluations of the summands and can be
+// interrupted after every subset size.
 //
 // What is stored beyond the ordinary case:
 //  - level 0: -Inf; level 1: +Inf; a NaN level or one outside [0, 1]: NaN.
@@ -172,7 +176,7 @@ void FScomputeEnvelope(const int *nPtr, const int *pPtr, const int *m0Ptr, const
     const int nLevels = *nLevelsPtr;
     const double tolerance = *tolerancePtr;
 
-    const long tableLength = static_cast<long>(n) + 1;
+    const std::ptrdiff_t tableLength = static_cast<std::ptrdiff_t>(n) + 1;
     double *coefficients = reinterpret_cast<double *>(S_alloc(tableLength, sizeof(double)));
     double *terms = reinterpret_cast<double *>(S_alloc(tableLength, sizeof(double)));
     double *scratch = reinterpret_cast<double *>(S_alloc(tableLength, sizeof(double)));
@@ -191,10 +195,10 @@ void FScomputeEnvelope(const int *nPtr, const int *pPtr, const int *m0Ptr, const
             logCoefficients[k] = Rf_lchoose(n, k);
     }
 
-    const long rows = static_cast<long>(n) - m0;
+    const std::ptrdiff_t rows = static_cast<std::ptrdiff_t>(n) - m0;
     for (int m = m0; m < n; m++) {
-        double *row = envelope + (static_cast<long>(m) - m0);
-        if (static_cast<long>(m) <= static_cast<long>(p) + 1) {
+        double *row = envelope + (static_cast<std::ptrdiff_t>(m) - m0);
+        if (m <= p + 1) {
             for (int j = 0; j < nLevels; j++)
                 row[j * rows] = R_NaN;
             continue;
@@ -209,5 +213,9 @@ void FScomputeEnvelope(const int *nPtr, const int *pPtr, const int *m0Ptr, const
             const double x0 = q + Rf_qnorm5(level, 0.0, sd, 1, 0);
             row[j * rows] = quantile(G, x0, level, tolerance);
         }
+        // Let the user stop a long computation between subset sizes; R's
+        // jump out of the call loses nothing, since all working memory came
+        // from S_alloc.
+        R_CheckUserInterrupt();
     }
 }

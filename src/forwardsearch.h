@@ -9,8 +9,8 @@
  *
  * Every source file includes this header before any other, so that the
  * contraction of multiplications and additions into fused multiply-adds is
- * off throughout: the results are specified to the last bit of plain IEEE
- * double arithmetic.
+ * off throughout: the results are fixed to the last bit of plain IEEE double
+ * arithmetic.
  */
 #ifndef FORWARDSEARCH_H
 #define FORWARDSEARCH_H
@@ -68,8 +68,9 @@ double FScdfk(double x, int n, int p, int m, const double *coefficients, double 
 void FScomputeEnvelope(const int *n, const int *p, const int *m0, const double *levels,
                        const int *nLevels, double *envelope, const double *tolerance);
 
-/* Uniform cubic B-spline through control points 0 .. lastControl, 31 points a
- * segment, written from position 1 of curveX and curveY. */
+/* Samples the uniform cubic B-spline of control points 0 .. lastControl, which
+ * approximates them without passing through them, 31 points a segment,
+ * written from position 1 of curveX and curveY. */
 void b_spline(const double *ctrlX, double *curveX, const double *ctrlY, double *curveY,
               int *lastPoint, const int *lastControl);
 
@@ -77,8 +78,8 @@ void b_spline(const double *ctrlX, double *curveX, const double *ctrlY, double *
  * a tolerance, and counts the crossings. */
 void outcor(double *beyond, double *beyondCount, const double *tolerance, const double *pointX,
             const double *pointY, const double *vertexX, const double *vertexY,
-            const double *centerX, const double *centerY, const int *nPoints,
-            const int *nVertices, int *beyondCountInt);
+            const double *centerX, const double *centerY, const int *nPoints, const int *nVertices,
+            int *beyondCountInt);
 
 #ifdef __cplusplus
 }

@@ -53,7 +53,7 @@ extern "C" void b_spline(const double *ctrlX, double *curveX, const double *ctrl
         const SegmentCubic cx = segmentCubic(ctrlX, segment);
         const SegmentCubic cy = segmentCubic(ctrlY, segment);
         for (int k = 0; k < pointsPerSegment; ++k) {
-            const double u = static_cast<double>(k) / 30.0;
+            const double u = static_cast<double>(k) / static_cast<double>(pointsPerSegment - 1);
             curveX[position] = horner(cx, u);
             curveY[position] = horner(cy, u);
             ++position;

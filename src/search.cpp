@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -99,13 +100,65 @@ void subtractInPlace(int count, double c, double *values) {
         values[i] = values[i] - c;
 }
 
-// The statistics of one step that are stored only on request, written at
-// step index t of their outputs. `subset` holds the step's m units.
-struct StepOutputs {
-    double *distances, *means, *covariances, *determinants;
-    int *membership;
-    double *maxInside, *mthDistance, *minOutside, *nextDistance;
-};
+// Fits the subset of m = subsetSize units, given by their indices in
+// `subset`, and computes every unit's distance under the fit. On return
+// center holds the subset mean, subsetData the QR factors of the centred
+// subset rows (R in its upper triangle), centered every unit minus the mean
+// times R^-1, dist the distances (under S / det(S)^(1/p) when scaled is
+// nonzero) and scratch the Householder scalars. A non-null determinant
+// receives det S. qrWork is the factorisation's work array of n doubles.
+void fitAndMeasure(const double *x, int n, int p, const int *subset, int subsetSize, int scaled,
+                   double *determinant, double *subsetData, double *centered, double *center,
+                   double *dist, double *scratch, double *qrWork) {
+    const int one = 1;
+    const double alpha = 1.0; // dtrsm's multiplier of the right-hand side
+    int info = 0;
+
+    // Gather the subset's rows, in subset order, into rows 0 .. m-1.
+    for (int i = 0; i < subsetSize; i++)
+        F77_CALL(dcopy)(&p, x + subset[i], &n, centered + i, &n);
+
+    // Subset mean, summed in subset order.
+    for (int j = 0; j < p; j++)
+        center[j] = dsum(subsetSize, centered + j * n, 1, scratch) / subsetSize;
+
+    // Centre the subset rows and factorise them: R in subsetData.
+    for (int j = 0; j < p; j++)
+        subtractInPlace(subsetSize, center[j], centered + j * n);
+    for (int j = 0; j < p; j++)
+        F77_CALL(dcopy)(&subsetSize, centered + j * n, &one, subsetData + j * n, &one);
+    F77_CALL(dgeqrf)(&subsetSize, &p, subsetData, &n, scratch, qrWork, &n, &info);
+
+    // Every unit minus the subset mean.
+    for (int j = 0; j < p; j++)
+        subtract(n, x + j * n, center[j], centered + j * n);
+
+    // |det R|, whence det S = det(R)^2 / (m-1)^p and the scale factor
+    // det(S)^(1/(2p)) that gives S / det(S)^(1/p) determinant 1.
+    double scale = 1.0;
+    if (scaled || determinant != nullptr) {
+        double d = 1.0;
+        for (int j = 0; j < p; j++)
+            d = d * subsetData[j + j * n];
+        if (d < 0.0)
+            d = -d;
+        if (determinant != nullptr)
+            *determinant = (d * d) / R_pow_di(subsetSize - 1, p);
+        if (scaled)
+            scale = R_pow(d, 1.0 / p) / std::sqrt(static_cast<double>(subsetSize - 1));
+    }
+
+    // Rows times R^-1; a row's squared norm times (m-1) is its squared
+    // Mahalanobis distance under S.
+    F77_CALL(dtrsm)
+    ("R", "U", "N", "N", &n, &p, &alpha, subsetData, &n, centered, &n FCONE FCONE FCONE FCONE);
+    for (int i = 0; i < n; i++) {
+        const double q = F77_CALL(ddot)(&p, centered + i, &n, centered + i, &n);
+        dist[i] = std::sqrt(q * (subsetSize - 1));
+        if (scaled)
+            dist[i] = dist[i] * scale;
+    }
+}
 
 // Subset covariance S = R'R / (m - 1) from the triangular factor R, stored in
 // row t of the packed T x p(p+1)/2 covariances: element (j, i), j <= i, in
@@ -141,40 +194,26 @@ void storeMaxInside(int m, int t, const int *subset, const double *dist, double 
     }
 }
 
-// Smallest distance among the n - m units outside the subset. Sorts the
-// subset's indices so that one merge-like walk over 0 .. n-1 finds them.
-void storeMinOutside(int n, int m, int t, int *subset, const double *dist, double *minOutside) {
-    R_isort(subset, m);
+// Smallest distance among the n - m units outside the subset, scanned in
+// unit order. `mark` is a work array of n ints (the step's sort target, free
+// until the sort): the subset's units are marked in it, so that one walk over
+// 0 .. n-1 visits exactly the others.
+void storeMinOutside(int n, int m, int t, const int *subset, const double *dist, int *mark,
+                     double *minOutside) {
+    for (int j = 0; j < n; j++)
+        mark[j] = 0;
+    for (int k = 0; k < m; k++)
+        mark[subset[k]] = 1;
     double running = DBL_MAX;
     minOutside[t] = running;
-    int k = 0;
     for (int j = 0; j < n; j++) {
-        if (k < m && subset[k] == j) {
-            k++;
-        } else {
-            if (dist[j] < running)
-                running = dist[j];
-            minOutside[t] = running;
-        }
+        if (mark[j])
+            continue;
+        if (dist[j] < running)
+            running = dist[j];
+        minOutside[t] = running;
     }
 }
-
-// The order of the units by distance, with exactly the result of
-// rsort_with_index on dist and the identity order in the entries that the
-// search reads again: the first `needed`.
-//
-// Where the needed smallest distances are all distinct, not NaN, and smaller
-// than every other distance, those entries have one correct order, and any
-// correct sort gives it. The fast path sorts one 64-bit key per unit: the
-// distance's bit pattern, whose unsigned order is the order of non-negative
-// doubles, with its lowest `bits` bits replaced by the unit index. The
-// keys are distinct, and one array carries value and unit together. Keys
-// whose distance parts differ order their distances the same way; so where
-// the distance parts of the first needed + 1 sorted keys are strictly
-// increasing, the needed smallest distances are distinct and below the
-// rest, and the keys give their order. Otherwise (ties, NaNs or negative
-// zeros anywhere, or distances closer than the truncated bits resolve)
-// rsort_with_index decides, on the distances themselves.
 
 static_assert(sizeof(double) == sizeof(std::uint64_t), "a key holds a double's bits");
 
@@ -258,8 +297,25 @@ bool insertionSort(std::uint64_t *key, int n, long budget) {
     return true;
 }
 
-// Sorts the keys of distanceKeys() and, where they decide the order (see
-// above), writes the units in that order into `sorted`, leaving dist as it
+// The order of the units by distance, with exactly the result of
+// rsort_with_index on dist and the identity order in the entries that the
+// search reads again: the first `needed`.
+//
+// Where the needed smallest distances are all distinct, not NaN, and smaller
+// than every other distance, those entries have one correct order, and any
+// correct sort gives it. The fast path sorts one 64-bit key per unit: the
+// distance's bit pattern, whose unsigned order is the order of non-negative
+// doubles, with its lowest `bits` bits replaced by the unit index. The
+// keys are distinct, and one array carries value and unit together. Keys
+// whose distance parts differ order their distances the same way; so where
+// the distance parts of the first needed + 1 sorted keys are strictly
+// increasing, the needed smallest distances are distinct and below the
+// rest, and the keys give their order. Otherwise (ties, NaNs or negative
+// zeros anywhere, or distances closer than the truncated bits resolve)
+// rsort_with_index decides, on the distances themselves.
+//
+// orderUnits sorts the keys of distanceKeys() and, where they decide the
+// order, writes the units in that order into `sorted`, leaving dist as it
 // was. Otherwise, or when `eligible` is false, the units come from
 // rsort_with_index, which sorts dist in place. With sortValues set, dist ends
 // sorted ascending either way. Returns whether dist is sorted.
@@ -316,7 +372,8 @@ bool orderUnits(int n, int bits, int needed, bool eligible, bool sortValues, dou
 //   minOutside    out  T, smallest distance outside; element T-1 not written
 //   nextDistance  out  T, (m+1)-th smallest distance; element T-1 not written
 //   subsetData    work n x p, the centred subset rows and their QR factors
-//   centered      work n x p, every unit minus the subset mean, times R^-1
+//   centered      work n x p, every unit minus the subset mean, times R^-1;
+//                      the leading p x p block R' once a covariance is stored
 //   center        work p; the mean of all n units on return
 //   dist          work n; the last step's distances, sorted, on return
 //   scratch       work n, summation scratch, then the Householder scalars
@@ -344,77 +401,35 @@ void FStrelk(const double *x, const int *nPtr, const int *pPtr, int *subset, con
         return;
 
     const int one = 1;
-    const double unit = 1.0;
-    int info = 0;
     int *current = subset;        // the step's subset, m units
     int *sorted = order;          // receives the step's sorted unit indices
     const int bits = unitBits(n); // of each sort key, for the unit index
 
     for (int m = m0, t = 0; m <= n; m++, t++) {
-        // Gather the subset's rows, in subset order, into rows 0 .. m-1.
-        for (int i = 0; i < m; i++)
-            F77_CALL(dcopy)(&p, x + current[i], &n, centered + i, &n);
-
-        // Subset mean, summed in subset order.
-        for (int j = 0; j < p; j++)
-            center[j] = dsum(m, centered + j * n, 1, scratch) / m;
-
-        // Centre the subset rows and factorise them: R in subsetData.
-        for (int j = 0; j < p; j++)
-            subtractInPlace(m, center[j], centered + j * n);
-        for (int j = 0; j < p; j++)
-            F77_CALL(dcopy)(&m, centered + j * n, &one, subsetData + j * n, &one);
-        F77_CALL(dgeqrf)(&m, &p, subsetData, &n, scratch, qrWork, &n, &info);
-
-        // Every unit minus the subset mean.
-        for (int j = 0; j < p; j++)
-            subtract(n, x + j * n, center[j], centered + j * n);
-
-        // |det R|, whence det S = det(R)^2 / (m-1)^p and the scale factor
-        // det(S)^(1/(2p)) that gives S / det(S)^(1/p) determinant 1.
-        double scale = 1.0;
-        if (scaled || flags.determinants) {
-            double d = 1.0;
-            for (int j = 0; j < p; j++)
-                d = d * subsetData[j + j * n];
-            if (d < 0.0)
-                d = -d;
-            if (flags.determinants)
-                determinants[t] = (d * d) / R_pow_di(m - 1, p);
-            if (scaled)
-                scale = R_pow(d, 1.0 / p) / std::sqrt(static_cast<double>(m - 1));
-        }
-
-        // Rows times R^-1; a row's squared norm times (m-1) is its squared
-        // Mahalanobis distance under S.
-        F77_CALL(dtrsm)
-        ("R", "U", "N", "N", &n, &p, &unit, subsetData, &n, centered, &n FCONE FCONE FCONE FCONE);
-        for (int i = 0; i < n; i++) {
-            const double q = F77_CALL(ddot)(&p, centered + i, &n, centered + i, &n);
-            dist[i] = std::sqrt(q * (m - 1));
-            if (scaled)
-                dist[i] = dist[i] * scale;
-        }
+        // The subset's fit, and every unit's distance under it.
+        fitAndMeasure(x, n, p, current, m, scaled, flags.determinants ? determinants + t : nullptr,
+                      subsetData, centered, center, dist, scratch, qrWork);
 
         if (flags.distances)
-            F77_CALL(dcopy)(&n, dist, &one, distances + static_cast<long>(t) * n, &one);
+            F77_CALL(dcopy)(&n, dist, &one, distances + static_cast<std::ptrdiff_t>(t) * n, &one);
         if (flags.means)
             F77_CALL(dcopy)(&p, center, &one, means + t, &steps);
         if (flags.covariances)
             storeCovariance(n, p, m, t, steps, subsetData, centered, covariance, covariances);
         if (flags.membership)
             for (int k = 0; k < m; k++)
-                membership[current[k] + static_cast<long>(t) * n] = 1;
+                membership[current[k] + static_cast<std::ptrdiff_t>(t) * n] = 1;
         if (flags.maxInside)
             storeMaxInside(m, t, current, dist, maxInside);
 
+        if (flags.minOutside && m < n)
+            storeMinOutside(n, m, t, current, dist, sorted, minOutside);
+
         // Sort keys in the previous step's order (any order at the first
-        // step), taken before the walk below reorders the subset. The key
-        // array lives in qrWork, free until the next factorisation.
+        // step). The key array lives in qrWork, free until the next
+        // factorisation.
         std::uint64_t *key = reinterpret_cast<std::uint64_t *>(qrWork);
         const bool eligible = distanceKeys(n, bits, dist, t == 0 ? nullptr : current, key);
-        if (flags.minOutside && m < n)
-            storeMinOutside(n, m, t, current, dist, minOutside);
 
         // The first m + 1 sorted units are the next subset. Only the last
         // step needs the sorted distances themselves, which stay in dist.
@@ -474,10 +489,10 @@ void FStrelkRandomStart(const double *x, const int *nPtr, const int *pPtr, const
     int *subset = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
     int *order = reinterpret_cast<int *>(S_alloc(n, sizeof(int)));
 
-    const long seriesLength = n - m0;
+    const std::ptrdiff_t seriesLength = n - m0;
     for (int j = 0; j < k; j++) {
         for (int i = 0; i < m0; i++)
-            subset[i] = starts[j + static_cast<long>(i) * k];
+            subset[i] = starts[j + static_cast<std::ptrdiff_t>(i) * k];
         FStrelk(x, &n, &p, subset, &m0, &flags, &scaled, &distances, &means, &covariances,
                 &determinants, &membership, &maxInside, &mthDistance, &minOutside,
                 nextDistances + j * seriesLength, subsetData, centered, center, dist, scratch,

@@ -5,7 +5,7 @@
 # run in process instead, so that valgrind sees their native calls too.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-export FS_TEST_FILTER="${FS_TEST_FILTER:-hardening-guards}"
+export FS_TEST_FILTER="${FS_TEST_FILTER:-native-bounds}"
 export FS_TEST_IN_PROCESS=true
 export FS_TEST_DEBUGGER="valgrind --error-exitcode=1 --leak-check=no --quiet"
 bash "$root/tools/test.sh"

@@ -130,7 +130,7 @@ run_bounded <- function(fun, args, seconds = 60) {
              })
 }
 
-# raw_envelope() and fs_envelope_bisection() under run_bounded().
+# raw_envelope() and bisection_quantiles() under run_bounded().
 bounded_envelope <- function(n, p, m0, levels, tolerance) {
     run_bounded(function(n, p, m0, levels, tolerance) {
         loadNamespace("forwardsearch")
@@ -142,6 +142,6 @@ bounded_envelope <- function(n, p, m0, levels, tolerance) {
     }, list(n, p, m0, levels, tolerance))
 }
 bounded_bisection <- function(n, p, m0, levels, tolerance) {
-    run_bounded(function(...) forwardsearch:::fs_envelope_bisection(...),
+    run_bounded(function(...) forwardsearch:::bisection_quantiles(...),
                 list(n, p, m0, levels, tolerance))
 }

@@ -74,15 +74,6 @@ test_that("lastControl of 2 or less writes nothing", {
     }
 })
 
-test_that("the curve wrapper rejects bad control points by name", {
-    bspline_curve <- forwardsearch:::bspline_curve
-    expect_error(bspline_curve(1:4, 1:5), "'x' and 'y' must have the same length")
-    expect_error(bspline_curve(1:3, 1:3), "at least 4 control points")
-    expect_error(bspline_curve(c(1, NA, 3, 4), 1:4), "finite")
-    expect_error(bspline_curve(c(1, Inf, 3, 4), 1:4), "finite")
-    expect_error(bspline_curve(letters[1:4], 1:4), "numeric")
-})
-
 test_that("outcor on the square follows every crossing segment", {
     square_x <- c(1, -1, -1, 1, 1)
     square_y <- c(1, 1, -1, -1, 1)
@@ -159,12 +150,3 @@ test_that("outcor agrees with a plain-R crossing test on random curves", {
     }
 })
 
-test_that("the outcor wrapper rejects bad arguments by name", {
-    points_beyond <- forwardsearch:::points_beyond
-    sq <- c(1, -1, -1, 1, 1)
-    expect_error(points_beyond(1:2, 1, sq, sq), "'x' and 'y' must have the same length")
-    expect_error(points_beyond(1, 1, sq, sq[-1]), "'curve_x' and 'curve_y'")
-    expect_error(points_beyond(1, NaN, sq, sq), "'x' and 'y' must be finite")
-    expect_error(points_beyond(1, 1, sq, sq, center = 0), "'center'")
-    expect_error(points_beyond(1, 1, sq, sq, center = c(0, 0), tolerance = NA), "'tolerance'")
-})

@@ -62,12 +62,6 @@ packed_covariances <- function(covs) {
     t(matrix(apply(covs, 3, function(S) S[keep]), nrow = sum(keep)))
 }
 
-# Relative difference, elementwise against the scale of the reference.
-rel_diff <- function(a, b) {
-    if (length(b) == 0L) return(0)
-    max(abs(a - b) / pmax(abs(b), 1e-300))
-}
-
 # FStrelk called directly, every output and workspace at its full size and
 # filled with a sentinel, so that a test sees exactly which cells a call
 # wrote. 'subset0' holds 0-based indices and may be shorter than n.
@@ -90,3 +84,47 @@ raw_strelk <- function(x, subset0, m0 = length(subset0), flags = rep(1L, 9), sca
        scratch = fill(n), qrWork = fill(n), order = as.integer(order0),
        NAOK = TRUE, PACKAGE = package)
 }
+
+# The first step (1-based) at which the reference's boundary between the
+# (m + 1)-th and (m + 2)-th smallest distances is a near tie: from there on
+# rounding may legitimately choose another next subset. A subset of p + 1
+# units, all equidistant from their mean, ties this way whenever the tie
+# straddles the boundary. NA when no step ties.
+first_boundary_tie <- function(ref, m0, n) {
+    for (t in seq_len(n - m0)) {
+        m <- m0 + t - 1L
+        if (m + 2L > n) break
+        s <- sort(ref$distances[, t])
+        if (abs(s[m + 2L] - s[m + 1L]) <= 1e-9 * max(abs(s[m + 2L]), 1e-300)) return(t)
+    }
+    NA_integer_
+}
+
+# Compares a native search with the reference on the steps that do not
+# depend on how ties were broken: every step up to and including the first
+# boundary tie, and the last step, on all n units.
+expect_matches_reference <- function(fit, ref, x, label) {
+    n <- fit$n
+    steps <- length(fit$m)
+    tie <- first_boundary_tie(ref, fit$m0, n)
+    upto <- if (is.na(tie)) steps else tie
+    keep <- sort(unique(c(seq_len(upto), steps)))
+    boundary <- keep[keep < steps]
+    near <- function(a, b, what) expect_close(a, b, label = paste(label, what))
+    if (!is.null(fit$membership))
+        testthat::expect_identical(unname(fit$membership[, seq_len(upto)]), ref$membership[, seq_len(upto)],
+                         label = paste(label, "membership"))
+    if (!is.null(fit$distances)) near(fit$distances[, keep], ref$distances[, keep], "distances")
+    if (!is.null(fit$means)) near(fit$means[keep, ], ref$means[keep, ], "means")
+    if (!is.null(fit$covariances))
+        near(fit$covariances[keep, ], packed_covariances(ref$covariances)[keep, ], "covariances")
+    for (stat in c("determinants", "maxInside", "mthDistance"))
+        if (!is.null(fit[[stat]])) near(fit[[stat]][keep], ref[[stat]][keep], stat)
+    for (stat in c("minOutside", "nextDistance"))
+        if (!is.null(fit[[stat]])) near(fit[[stat]][boundary], ref[[stat]][boundary], stat)
+    near(fit$dist, sort(ref$distances[, steps]), "last distances")
+    testthat::expect_equal(fit$center, colMeans(x), tolerance = tol_summation)
+}
+
+# One element of v at random.
+pick <- function(v) v[sample.int(length(v), 1L)]

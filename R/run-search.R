@@ -3,54 +3,45 @@
 monitor_names <- c("distances", "means", "covariances", "determinants", "membership",
                    "maxInside", "mthDistance", "minOutside", "nextDistance")
 
-check_monitor <- function(monitor) {
-    if (is.null(monitor))
-        monitor <- character()
-    if (!is.character(monitor) || anyNA(monitor))
-        stop("'monitor' must be a character vector of statistic names", call. = FALSE)
-    unknown <- setdiff(monitor, monitor_names)
-    if (length(unknown))
-        stop("'monitor' names unknown statistics: ", paste(unknown, collapse = ", "),
-             "; choose from ", paste(monitor_names, collapse = ", "), call. = FALSE)
-    monitor_names %in% monitor
-}
-
 # One forward search through native code, from the 1-based unit indices in
-# 'start'. Returns the monitored statistics shaped for R (step t = m - m0 in
-# row or column t + 1; T = n - m0 + 1 steps), NULL for those not monitored,
-# and the native index arrays on return, as 1-based indices:
+# 'start'; the internal runner behind fs_search(), the simulated envelopes
+# and the outlier rule. It checks nothing: x is a finite double matrix with
+# more rows than columns, start holds between p + 1 and n distinct units,
+# monitor names statistics of monitor_names.
+#
+# Returns the monitored statistics shaped for R (step t = m - m0 in row or
+# column t + 1; T = n - m0 + 1 steps), NULL for those not monitored, and
 #   sorted  the units in order of increasing distance at the last step;
-#   subset  the subset of the last step;
-#   dist    the last step's distances, ascending.
+#   dist    the last step's distances, ascending;
+#   center  the mean of all n units.
 # Outputs that are not monitored are passed as length-one placeholders,
 # which the search never touches.
-fs_engine <- function(x, start, monitor = monitor_names, scaled = FALSE) {
-    x <- check_data(x)
+run_search <- function(x, start, monitor = monitor_names, scaled = FALSE) {
+    stopifnot(is.matrix(x), is.double(x), is.integer(start))
     n <- nrow(x)
     p <- ncol(x)
-    if (n < p + 1L)
-        stop("'x' must have more rows than columns (n = ", n, ", p = ", p, ")", call. = FALSE)
-    start <- check_start(start, n, p)
-    flags <- check_monitor(monitor)
-    scaled <- check_flag(scaled, "scaled")
+    flags <- monitor_names %in% monitor
     m0 <- length(start)
     steps <- n - m0 + 1L
+    # Array lengths in doubles: n T passes the integer range from n = 46341.
+    cells <- as.double(n) * steps
     size <- function(flag, len) if (flags[match(flag, monitor_names)]) len else 1L
 
     out <- .C("FStrelk",
               x = x, n = n, p = p,
               subset = c(start - 1L, integer(n - m0)),
               m0 = m0, monitor = as.integer(flags), scaled = as.integer(scaled),
-              distances = double(size("distances", n * steps)),
-              means = double(size("means", steps * p)),
-              covariances = double(size("covariances", steps * p * (p + 1) / 2)),
+              distances = double(size("distances", cells)),
+              means = double(size("means", as.double(steps) * p)),
+              covariances = double(size("covariances", as.double(steps) * p * (p + 1) / 2)),
               determinants = double(size("determinants", steps)),
-              membership = integer(size("membership", n * steps)),
+              membership = integer(size("membership", cells)),
               maxInside = double(size("maxInside", steps)),
               mthDistance = double(size("mthDistance", steps)),
               minOutside = double(size("minOutside", steps)),
               nextDistance = double(size("nextDistance", steps)),
-              subsetData = double(n * p), centered = double(n * p), center = double(p),
+              subsetData = double(as.double(n) * p), centered = double(as.double(n) * p),
+              center = double(p),
               dist = double(n), scratch = double(n), qrWork = double(n), order = integer(n),
               NAOK = TRUE, PACKAGE = "forwardsearch")
 
@@ -64,7 +55,7 @@ fs_engine <- function(x, start, monitor = monitor_names, scaled = FALSE) {
     list(m = m, m0 = m0, n = n, p = p, scaled = scaled,
          distances = pick("distances", function(v) matrix(v, n, steps, dimnames = list(units, m))),
          means = pick("means", function(v) matrix(v, steps, p, dimnames = list(m, colnames(x)))),
-         covariances = pick("covariances", function(v) matrix(v, steps, p * (p + 1) / 2)),
+         covariances = pick("covariances", function(v) matrix(v, steps, as.double(p) * (p + 1) / 2)),
          determinants = pick("determinants", identity),
          membership = pick("membership", function(v) matrix(v, n, steps, dimnames = list(units, m))),
          maxInside = pick("maxInside", identity),
@@ -72,6 +63,5 @@ fs_engine <- function(x, start, monitor = monitor_names, scaled = FALSE) {
          minOutside = pick("minOutside", boundary),
          nextDistance = pick("nextDistance", boundary),
          sorted = 1L + if (even) out$order else out$subset,
-         subset = 1L + if (even) out$subset else out$order,
          dist = out$dist, center = out$center)
 }

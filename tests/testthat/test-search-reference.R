@@ -10,19 +10,19 @@ test_that("the search follows the reference's subsets, with means bit for bit", 
         set.seed(100 + r)
         x <- matrix(rnorm(cs$n * cs$p), cs$n, cs$p)
         start <- sample(cs$n, cs$m0)
-        fit <- fs_engine(x, start, scaled = cs$scaled)
+        fit <- engine(x, start, scaled = cs$scaled)
         ref <- forward_search_r(x, start, scaled = cs$scaled)
         label <- paste("case", r)
         expect_identical(unname(fit$membership), ref$membership, label = label)
         expect_identical(unname(fit$means), ref$means, label = label)
-        expect_lt(rel_diff(fit$distances, ref$distances), 1e-10)
-        expect_lt(rel_diff(fit$covariances, packed_covariances(ref$covariances)), 1e-10)
-        expect_lt(rel_diff(fit$determinants, ref$determinants), 1e-10)
+        expect_close(fit$distances, ref$distances)
+        expect_close(fit$covariances, packed_covariances(ref$covariances))
+        expect_close(fit$determinants, ref$determinants)
         for (stat in c("maxInside", "mthDistance", "minOutside", "nextDistance"))
-            expect_lt(rel_diff(fit[[stat]], ref[[stat]]), 1e-10, label = paste(label, stat))
+            expect_close(fit[[stat]], ref[[stat]], label = paste(label, stat))
         expect_identical(fit$sorted, ref$final, label = label)
-        expect_equal(fit$dist, sort(ref$distances[, ncol(ref$distances)]), tolerance = 1e-10)
-        expect_equal(fit$center, colMeans(x), tolerance = 1e-14)
+        expect_equal(fit$dist, sort(ref$distances[, ncol(ref$distances)]), tolerance = tol_lapack)
+        expect_equal(fit$center, colMeans(x), tolerance = tol_summation)
     }
 })
 
@@ -30,7 +30,7 @@ test_that("the boundary statistics follow their definitions at every step", {
     set.seed(7)
     n <- 50
     x <- matrix(rnorm(n * 3), n, 3)
-    fit <- fs_engine(x, 1:4)
+    fit <- engine(x, 1:4)
     steps <- length(fit$m)
     for (t in seq_len(steps)) {
         d <- fit$distances[, t]
@@ -53,22 +53,22 @@ test_that("the boundary statistics follow their definitions at every step", {
 test_that("scaled distances are the unscaled ones times det(S)^(1/(2p)), same determinants", {
     set.seed(8)
     x <- matrix(rnorm(40 * 3), 40, 3) %*% matrix(c(2, 0.5, 0, 0, 1, 0.3, 0, 0, 3), 3)
-    plain <- fs_engine(x, 1:5)
-    scaled <- fs_engine(x, 1:5, scaled = TRUE)
+    plain <- engine(x, 1:5)
+    scaled <- engine(x, 1:5, scaled = TRUE)
     expect_identical(plain$determinants, scaled$determinants)
     expect_identical(plain$membership, scaled$membership)
     factor <- rep(plain$determinants^(1 / 6), each = 40)
-    expect_lt(rel_diff(scaled$distances, plain$distances * factor), 1e-12)
+    expect_close(scaled$distances, plain$distances * factor)
 })
 
 test_that("a single variable gives the subset variance as covariance and determinant", {
     set.seed(9)
     x <- matrix(rexp(20), ncol = 1)
-    fit <- fs_engine(x, c(3, 9))
+    fit <- engine(x, c(3, 9))
     ref <- forward_search_r(x, c(3, 9))
     expect_equal(ncol(fit$covariances), 1L)
-    expect_lt(rel_diff(fit$covariances[, 1], ref$covariances[1, 1, ]), 1e-12)
-    expect_lt(rel_diff(fit$determinants, ref$covariances[1, 1, ]), 1e-12)
+    expect_close(fit$covariances[, 1], ref$covariances[1, 1, ])
+    expect_close(fit$determinants, ref$covariances[1, 1, ])
 })
 
 test_that("each output is written only when its flag is set", {
@@ -120,7 +120,7 @@ test_that("m0 > n returns at once and m0 = n takes a single step", {
     expect_identical(out$order, order(d) - 1L)
     expect_identical(out$membership, rep(1L, 6))
     expect_identical(c(out$minOutside, out$nextDistance), c(-99, -99))
-    expect_equal(out$distances, d, tolerance = 1e-12)
+    expect_equal(out$distances, d, tolerance = tol_lapack)
 })
 
 test_that("subset and order end by the parity of n - m0", {
@@ -142,20 +142,21 @@ test_that("subset and order end by the parity of n - m0", {
     }
 })
 
-test_that("the R interface refuses what the search cannot take", {
-    x <- matrix(rnorm(20), 10, 2)
-    bad <- list(
-        list(list(x = letters, start = 1:3), "'x' must be a numeric"),
-        list(list(x = replace(x, 3, NA), start = 1:3), "'x' must not contain NA"),
-        list(list(x = replace(x, 3, Inf), start = 1:3), "'x' must not contain"),
-        list(list(x = x[1:2, ], start = 1:2), "more rows than columns"),
-        list(list(x = x, start = 1:2), "'start' must hold between p \\+ 1"),
-        list(list(x = x, start = c(1, 2, 2)), "'start' must not repeat"),
-        list(list(x = x, start = c(0, 1, 2)), "'start' must hold unit numbers between 1 and 10"),
-        list(list(x = x, start = c(1, 2, 11)), "between 1 and 10"),
-        list(list(x = x, start = c(1, 2, 2.5)), "whole unit numbers"),
-        list(list(x = x, start = 1:3, monitor = "median"), "'monitor' names unknown"),
-        list(list(x = x, start = 1:3, scaled = NA), "'scaled' must be TRUE or FALSE"))
-    for (case in bad)
-        expect_error(do.call(fs_engine, case[[1]]), case[[2]])
+test_that("random searches within the preconditions follow the reference", {
+    set.seed(6100)
+    cases <- if (slow) 150 else 30
+    for (r in seq_len(cases)) {
+        p <- pick(1:5)
+        n <- pick((p + 2):(p + 40))
+        m0 <- pick((p + 1):min(n, p + 1 + pick(0:8)))
+        scaled <- runif(1) < 0.5
+        monitor <- monitor_names[runif(9) < 0.6]
+        x <- matrix(rnorm(n * p), n, p) %*% matrix(runif(p * p, -1, 1) + diag(2, p), p)
+        x <- x * 10^runif(1, -3, 3)
+        start <- sample(n, m0)
+        fit <- engine(x, start, monitor = monitor, scaled = scaled)
+        label <- sprintf("case %d (n=%d p=%d m0=%d scaled=%s monitor=%s)", r, n, p, m0, scaled,
+                         paste(monitor, collapse = ","))
+        expect_matches_reference(fit, forward_search_r(x, start, scaled = scaled), x, label)
+    }
 })

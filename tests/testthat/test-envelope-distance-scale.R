@@ -30,7 +30,7 @@ test_that("bisection and exact envelopes agree within the bisection's tolerance"
 })
 
 test_that("theory and simulation agree within a few percent over the second half", {
-    skip_if_not(identical(Sys.getenv("FS_SLOW_TESTS"), "true"), "slow test")
+    skip_unless_slow()
     worst <- 0
     for (case in list(c(100, 3), c(200, 5), c(300, 2))) {
         n <- case[1]; p <- case[2]; m0 <- p + 3
@@ -45,13 +45,3 @@ test_that("theory and simulation agree within a few percent over the second half
     expect_lt(worst, 0.06)
 })
 
-test_that("fs_envelope refuses impossible requests", {
-    bad <- list(list(list(n = 10, p = 3, m0 = 3), "'m0' must be between 4 and 9"),
-                list(list(n = 10, p = 0, m0 = 3), "'p' must be between 1"),
-                list(list(n = 10, p = 2, m0 = 4, levels = c(0.5, 1)), "'levels'"),
-                list(list(n = 10, p = 2, m0 = 4, levels = NA), "'levels'"),
-                list(list(n = 10, p = 2, m0 = 4, method = "bisection", tolerance = 0), "'tolerance'"),
-                list(list(n = 10, p = 2, m0 = 4, method = "simulation", nsim = 1), "'nsim'"))
-    for (case in bad)
-        expect_error(do.call(fs_envelope, case[[1]]), case[[2]])
-})

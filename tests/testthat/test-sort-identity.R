@@ -82,7 +82,7 @@ test_that("random starts give the straightforward engine's series, whatever came
 })
 
 test_that("a search through thousands of units, early steps far from sorted, stays identical", {
-    skip_if_not(identical(Sys.getenv("FS_SLOW_TESTS"), "true"), "slow test")
+    skip_unless_slow()
     straightforward_engine()
     # 2500 units: 12 bits of every key are the unit, and the first few hundred
     # steps reorder the units too much for the insertion sort. A cluster of 25

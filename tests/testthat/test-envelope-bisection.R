@@ -120,7 +120,7 @@ test_that("row m and level j lie at (m - m0) + j (n - m0): n = 10, m0 = 4, two l
     expect_length(raw, 12)
     expect_false(any(raw == -99))
     expect_identical(raw[3 + 1 * 6 + 1], envelope_quantile_r(10, 2, 7, 0.95, 1e-8)$value)
-    v <- fs_envelope_bisection(10, 2, 4, levels)
+    v <- bisection_quantiles(10, 2, 4, levels)
     expect_identical(dim(v), c(6L, 2L))
     expect_identical(rownames(v), as.character(4:9))
     expect_identical(v["7", 2], raw[10])
@@ -133,12 +133,12 @@ test_that("m0 >= n and nLevels <= 0 write nothing", {
         out <- raw_envelope(10, 2, case$m0, c(0.1, 0.9), nLevels = case$nLevels, size = 12)
         expect_identical(out, rep(-99, 12), label = toString(case))
     }
-    expect_identical(dim(fs_envelope_bisection(10, 2, 10, c(0.1, 0.9))), c(0L, 2L))
-    expect_identical(dim(fs_envelope_bisection(10, 2, 4, numeric(0))), c(6L, 0L))
+    expect_identical(dim(bisection_quantiles(10, 2, 10, c(0.1, 0.9))), c(0L, 2L))
+    expect_identical(dim(bisection_quantiles(10, 2, 4, numeric(0))), c(6L, 0L))
 })
 
 test_that("levels 0 and 1 give -Inf and +Inf, NaN and levels outside [0, 1] give NaN", {
-    v <- fs_envelope_bisection(20, 2, 4, c(0, 1, NaN, NA, -0.5, 1.5, 0.5))
+    v <- bisection_quantiles(20, 2, 4, c(0, 1, NaN, NA, -0.5, 1.5, 0.5))
     expect_identical(unname(v[, 1]), rep(-Inf, 16))
     expect_identical(unname(v[, 2]), rep(Inf, 16))
     expect_true(all(is.nan(v[, c(3, 5, 6)])))
@@ -185,7 +185,7 @@ test_that("n with overflowing binomial coefficients still gives the true quantil
     defined <- seq.int(713, 1099)
     expect_identical(raw[defined - 4L, ], matrix(raw_envelope(1100, 2, 713, c(0.1, 0.9)), ncol = 2))
 
-    v <- fs_envelope_bisection(1100, 2, 5, c(0.1, 0.9))
+    v <- bisection_quantiles(1100, 2, 5, c(0.1, 0.9))
     expect_identical(unname(v), raw)
     m <- 5:1099
     G <- order_cdf_exact(v, 1100, 2, m)
@@ -194,18 +194,3 @@ test_that("n with overflowing binomial coefficients still gives the true quantil
     expect_lt(max(abs(v / exact - 1)), 1e-4)
 })
 
-test_that("fs_envelope_bisection names the argument it refuses", {
-    bad <- list(list(args = list(20, 0, 4, 0.5), message = "'p'"),
-                list(args = list(3, 2, 4, 0.5), message = "'n'"),
-                list(args = list(20, 2.5, 4, 0.5), message = "'p'"),
-                list(args = list(20, 2, 3, 0.5), message = "'m0'"),
-                list(args = list(20, 2, 21, 0.5), message = "'m0'"),
-                list(args = list(20, 2, NA, 0.5), message = "'m0'"),
-                list(args = list(20, 2, 4, "0.5"), message = "'levels'"),
-                list(args = list(20, 2, 4, matrix(0.5)), message = "'levels'"),
-                list(args = list(20, 2, 4, 0.5, c(1e-8, 1e-4)), message = "'tolerance'"),
-                list(args = list(20, 2, 4, 0.5, NA_real_), message = "'tolerance'"))
-    for (case in bad)
-        expect_error(do.call(fs_envelope_bisection, case$args), case$message,
-                     label = toString(case$args))
-})

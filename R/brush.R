@@ -1,0 +1,311 @@
+# Linked, brushable forward plots: one self-contained HTML page (data as
+# JSON, the script and style of inst/brush/ inlined) that opens offline.
+#
+# Numbers are rounded to what the plots need: distances, envelopes and the
+# minimum outside to 4 significant digits, the data to 6. Membership is
+# stored as the steps at which each unit enters or leaves the subset.
+
+brush_distance_digits <- 4L
+brush_data_digits <- 6L
+
+fs_brush <- function(x, file = tempfile(fileext = ".html"), browse = interactive(), ...)
+    UseMethod("fs_brush")
+
+fs_brush.default <- function(x, file = tempfile(fileext = ".html"), browse = interactive(), ...)
+    stop("'x' must be a result of fs_search() or fs_random_starts()", call. = FALSE)
+
+fs_brush.fs_search <- function(x, file = tempfile(fileext = ".html"), browse = interactive(),
+                               lines = 2000, cells = 3e5, title = NULL, ...) {
+    file <- check_brush_file(file)
+    browse <- check_flag(browse, "browse")
+    lines <- check_count(lines, "lines", min = 1L)
+    cells <- check_count(cells, "cells", min = 1L)
+    title <- check_brush_title(title, x$call)
+    write_brush_page(brush_search_data(x, lines, cells, title), file, browse)
+}
+
+fs_brush.fs_random_starts <- function(x, file = tempfile(fileext = ".html"),
+                                      browse = interactive(), data = x$data, subsets = 100,
+                                      cells = 3e5, title = NULL, ...) {
+    file <- check_brush_file(file)
+    browse <- check_flag(browse, "browse")
+    if (is.null(data))
+        stop("'data' must be given: the data 'x' was searched on", call. = FALSE)
+    data <- check_data(data, "data")
+    if (nrow(data) != x$n || ncol(data) != x$p)
+        stop("'data' must have the ", x$n, " rows and ", x$p, " columns searched on, not ",
+             nrow(data), " and ", ncol(data), call. = FALSE)
+    subsets <- check_count(subsets, "subsets", min = 0L)
+    cells <- check_count(cells, "cells", min = 1L)
+    title <- check_brush_title(title, x$call)
+    write_brush_page(brush_random_data(x, data, subsets, cells, title), file, browse)
+}
+
+check_brush_file <- function(file) {
+    if (!is.character(file) || length(file) != 1L || is.na(file) || !nzchar(file))
+        stop("'file' must be a single file name", call. = FALSE)
+    if (!dir.exists(dirname(file)))
+        stop("'file' must be in an existing directory, not ", dirname(file), call. = FALSE)
+    file
+}
+
+check_brush_title <- function(title, call) {
+    if (is.null(title))
+        return(paste(deparse(call, width.cutoff = 200L), collapse = " "))
+    if (!is.character(title) || length(title) != 1L || is.na(title))
+        stop("'title' must be a single string", call. = FALSE)
+    title
+}
+
+# Evenly spaced steps among 'm', at most 'count' of them, always with the
+# first and last and the steps in 'keep'.
+thin_steps <- function(m, count, keep = NULL) {
+    if (length(m) <= count)
+        return(m)
+    picked <- m[unique(round(seq(1, length(m), length.out = max(count, 2L))))]
+    sort(unique(c(picked, intersect(keep, m))))
+}
+
+# Squared-root Mahalanobis distances of all rows of x from a mean and
+# covariance, under S / det(S)^(1/p) when scaled, as the search measures.
+distances_from_fit <- function(x, center, S, scaled) {
+    d <- sqrt(stats::mahalanobis(x, center, S))
+    if (scaled)
+        d <- d * det(S)^(1 / (2 * ncol(x)))
+    d
+}
+
+# The units of each subset at the steps 'steps', as an n x length(steps)
+# logical matrix: from a search monitoring membership while it fits in
+# on_demand_cell_limit cells, else each subset of size m as the m units
+# nearest to the fit of size m - 1 ('means', a T x p matrix, 'covariances',
+# p x p x T, of the search from 'start', computed when not given).
+subsets_at <- function(data, start, scaled, steps, means = NULL, covariances = NULL) {
+    n <- nrow(data)
+    m0 <- length(start)
+    if (as.double(n) * (n - m0 + 1) <= on_demand_cell_limit) {
+        inside <- run_search(data, start, monitor = "membership", scaled = scaled)$membership
+        return(inside[, steps - m0 + 1L, drop = FALSE] == 1L)
+    }
+    if (is.null(means) || is.null(covariances)) {
+        fit <- run_search(data, start, monitor = c("means", "covariances"), scaled = scaled)
+        means <- fit$means
+        covariances <- unpack_covariances(fit$covariances, ncol(data))
+    }
+    vapply(steps, function(m) {
+        if (m == m0)
+            return(seq_len(n) %in% start)
+        t <- m - m0
+        d <- distances_from_fit(data, means[t, ], covariances[, , t], scaled)
+        seq_len(n) %in% order(d)[seq_len(m)]
+    }, logical(n))
+}
+
+# The packed T x p (p + 1) / 2 covariances of run_search() as p x p x T.
+unpack_covariances <- function(packed, p) {
+    lo <- pmin(row(diag(p)), col(diag(p))) - 1L
+    hi <- pmax(row(diag(p)), col(diag(p))) - 1L
+    array(t(packed)[(hi * (hi + 1L)) %/% 2L + lo + 1L, ], c(p, p, nrow(packed)))
+}
+
+# Membership at the offered steps as, for each unit, the 0-based indices of
+# the steps at which it enters or leaves the subset (entering first): the
+# page's compact form of an n x S logical matrix.
+membership_toggles <- function(inside) {
+    lapply(seq_len(nrow(inside)), function(i) {
+        v <- inside[i, ]
+        which(v != c(FALSE, v[-length(v)])) - 1L
+    })
+}
+
+# The same toggles back to the n x S logical matrix.
+toggles_membership <- function(toggles, S) {
+    t(vapply(toggles, function(tg) {
+        v <- logical(S)
+        state <- FALSE
+        at <- c(tg, S)
+        for (j in seq_along(tg)) {
+            state <- !state
+            v[(tg[j] + 1L):at[j + 1L]] <- state
+        }
+        v
+    }, logical(S)))
+}
+
+# The envelope of the minimum distance outside at levels 1% ... 99.999%, on
+# the steps m, rounded; NULL for scaled distances, for which it is not made.
+brush_envelope <- function(n, p, m0, m, scaled) {
+    if (scaled)
+        return(NULL)
+    levels <- c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999)
+    env <- fs_envelope(n, p, m0, levels)
+    env <- unclass(env)[as.character(m), , drop = FALSE]
+    list(levels = colnames(env),
+         values = unname(lapply(seq_len(ncol(env)), function(j)
+             signif(env[, j], brush_distance_digits))))
+}
+
+brush_common <- function(data, title) {
+    list(title = title, n = nrow(data), p = ncol(data), labels = rownames(data),
+         vars = colnames(data),
+         data = unname(lapply(seq_len(ncol(data)), function(j)
+             signif(data[, j], brush_data_digits))))
+}
+
+brush_search_data <- function(x, max_lines, cells, title) {
+    n <- x$n
+    m <- x$m
+    notes <- character()
+    signal <- if (!is.null(x$outliers) && !is.na(x$outliers$signal)) x$outliers$signal
+    outliers <- if (!is.null(x$outliers)) x$outliers$units else integer()
+
+    # Trajectories: every unit while they number at most max_lines, else
+    # the declared outliers, the units furthest at the last step and an even
+    # sample over the ranks of the rest.
+    full <- as.double(n) * length(m) <= on_demand_cell_limit
+    means <- x$means
+    covariances <- x$covariances
+    if (!full && (is.null(means) || is.null(covariances))) {
+        again <- run_search(x$data, x$start, monitor = c("means", "covariances"),
+                            scaled = x$scaled)
+        means <- again$means
+        covariances <- unpack_covariances(again$covariances, x$p)
+    }
+    shown <- seq_len(n)
+    if (n > max_lines) {
+        last <- if (!is.null(x$distances)) x$distances[, length(m)]
+                else distances_from_fit(x$data, means[length(m), ], covariances[, , length(m)],
+                                        x$scaled)
+        ranked <- order(last, decreasing = TRUE)
+        far <- ranked[seq_len(max_lines %/% 4L)]
+        head_units <- utils::head(unique(c(outliers, far)), max_lines)
+        rest <- setdiff(ranked, head_units)
+        fill <- max_lines - length(head_units)
+        even <- if (fill > 0L) rest[unique(round(seq(1, length(rest), length.out = fill)))]
+        shown <- sort(c(head_units, even))
+        notes <- c(notes, paste0("Trajectories of ", length(shown), " of ", n, " units drawn: ",
+                                 "the declared outliers, the ", length(far), " furthest at m = n ",
+                                 "and an even sample of the rest; the scatterplots show all units."))
+    }
+    steps <- thin_steps(m, max(2L, cells %/% length(shown)),
+                        keep = if (!is.null(signal)) signal + (-1L:1L))
+    if (length(steps) < length(m))
+        notes <- c(notes, paste0("Steps thinned: ", length(steps), " of ", length(m),
+                                 " subset sizes kept (about one in ",
+                                 round(length(m) / length(steps)), ")."))
+    cols <- steps - x$m0 + 1L
+    if (full) {
+        distances <- monitored_statistic(x, "distances")[shown, cols, drop = FALSE]
+        inside <- if (!is.null(x$membership)) x$membership[, cols, drop = FALSE]
+                  else monitored_statistic(x, "membership")[, cols, drop = FALSE]
+    } else {
+        distances <- vapply(cols, function(t)
+            distances_from_fit(x$data[shown, , drop = FALSE], means[t, ], covariances[, , t],
+                               x$scaled), numeric(length(shown)))
+        distances <- matrix(distances, length(shown))
+        inside <- subsets_at(x$data, x$start, x$scaled, steps, means, covariances)
+        notes <- c(notes, paste0("Distances and subsets recomputed in R from the monitored ",
+                                 "means and covariances (n T = ", format(as.double(n) * length(m), big.mark = ",", scientific = FALSE),
+                                 " cells is too many to keep)."))
+    }
+    joined <- x$joined
+    if (is.null(joined) && full)
+        joined <- joining_step(monitored_statistic(x, "membership"), m)
+
+    inner <- m[-length(m)]
+    res <- brush_common(x$data, title)
+    c(res, list(
+        kind = "search", m0 = x$m0, scaled = x$scaled, steps = steps, lines = shown,
+        distances = signif(unname(distances), brush_distance_digits),
+        inside = membership_toggles(inside),
+        joined = if (!is.null(joined)) unname(joined),
+        outliers = outliers, signal = signal,
+        minOutside = if (!is.null(x$minOutside))
+            list(m = inner, value = signif(unname(x$minOutside), brush_distance_digits)),
+        envelope = if (!is.null(x$minOutside)) brush_envelope(n, x$p, x$m0, inner, x$scaled),
+        notes = notes))
+}
+
+brush_random_data <- function(x, data, max_subsets, cells, title) {
+    n <- x$n
+    k <- ncol(x$nextDistance)
+    notes <- character()
+    m <- thin_steps(x$m, max(2L, cells %/% k))
+    if (length(m) < length(x$m))
+        notes <- c(notes, paste0("Trajectories thinned: ", length(m), " of ", length(x$m),
+                                 " subset sizes drawn."))
+    trajectories <- x$nextDistance[as.character(m), , drop = FALSE]
+
+    # The subsets of the first starts at the offered steps, from a search
+    # again from each start (the result keeps only the distances).
+    kept <- seq_len(min(k, max_subsets))
+    steps <- thin_steps(seq.int(x$m0, n), max(2L, cells %/% n))
+    if (length(kept) < k)
+        notes <- c(notes, paste0("Subsets kept for the first ", length(kept), " of ", k,
+                                 " starts."))
+    if (length(steps) < n - x$m0 + 1L)
+        notes <- c(notes, paste0("Subsets at ", length(steps), " of ", n - x$m0 + 1L,
+                                 " subset sizes."))
+    if (length(kept))
+        announce_long_search(length(kept) * search_seconds(n, x$p, x$m0),
+                             paste("The", length(kept), "searches again for the subsets"))
+    inside <- lapply(kept, function(s)
+        membership_toggles(subsets_at(data, x$starts[s, ], x$scaled, steps)))
+
+    res <- brush_common(data, title)
+    c(res, list(
+        kind = "random", m0 = x$m0, scaled = x$scaled, m = m,
+        trajectories = lapply(seq_len(k), function(s)
+            signif(unname(trajectories[, s]), brush_distance_digits)),
+        starts = lapply(seq_len(k), function(s) x$starts[s, ]),
+        steps = steps, kept = kept, inside = inside,
+        envelope = brush_envelope(n, x$p, x$m0, m, x$scaled),
+        notes = notes))
+}
+
+# The page's data as JSON: scalars unboxed, NA as null, numbers as rounded.
+brush_json <- function(page) {
+    scalars <- c("title", "n", "p", "m0", "scaled", "kind", "signal")
+    for (name in intersect(scalars, names(page)))
+        if (!is.null(page[[name]]))
+            page[[name]] <- jsonlite::unbox(page[[name]])
+    page <- page[!vapply(page, is.null, NA)]
+    as.character(jsonlite::toJSON(page, digits = NA, na = "null", null = "null"))
+}
+
+read_brush_asset <- function(name) {
+    path <- system.file("brush", name, package = "forwardsearch")
+    if (!nzchar(path))
+        stop("the brush page's file ", name, " is missing from the installed package",
+             call. = FALSE)
+    paste(readLines(path, warn = FALSE, encoding = "UTF-8"), collapse = "\n")
+}
+
+# Replaces the first {{key}} in 'text' by 'value', literally.
+fill_placeholder <- function(text, key, value) {
+    at <- regexpr(paste0("{{", key, "}}"), text, fixed = TRUE)
+    stopifnot(at > 0L)
+    paste0(substr(text, 1L, at - 1L), value,
+           substr(text, at + attr(at, "match.length"), nchar(text)))
+}
+
+html_escape <- function(s) {
+    s <- gsub("&", "&amp;", s, fixed = TRUE)
+    s <- gsub("<", "&lt;", s, fixed = TRUE)
+    gsub(">", "&gt;", s, fixed = TRUE)
+}
+
+write_brush_page <- function(page, file, browse) {
+    json <- gsub("</", "<\\/", brush_json(page), fixed = TRUE)
+    html <- read_brush_asset("page.html")
+    html <- fill_placeholder(html, "TITLE", html_escape(page$title))
+    html <- fill_placeholder(html, "CSS", read_brush_asset("brush.css"))
+    html <- fill_placeholder(html, "DATA", json)
+    html <- fill_placeholder(html, "JS", read_brush_asset("brush.js"))
+    con <- file(file, open = "wb")
+    on.exit(close(con))
+    writeLines(enc2utf8(html), con, useBytes = TRUE)
+    if (browse)
+        utils::browseURL(normalizePath(file))
+    invisible(file)
+}

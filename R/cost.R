@@ -1,0 +1,25 @@
+# What a search costs, so that a long one can be announced: a single search
+# cannot report progress from inside the native code.
+
+# Seconds one search of n units on p variables from m0 units takes, about:
+# n (n - m0) (a + b p + c p^2), the cost of the n - m0 steps of O(n p^2)
+# solves and factorisations. Fitted to searches with no statistic monitored
+# (bench/RESULTS.md, reference BLAS, n = 2000 and 8000, p = 2 to 20); within
+# 20% of those timings.
+search_seconds <- function(n, p, m0) {
+    as.double(n) * (n - m0) * (8.9e-9 + 2.8e-9 * p + 6.7e-10 * p^2)
+}
+
+# Announces work expected to take more than 'limit' seconds.
+announce_long_search <- function(seconds, what, limit = 10) {
+    if (seconds > limit)
+        message(what, " will take about ", format_duration(seconds),
+                " on a current machine; Ctrl-C stops it")
+    invisible(seconds)
+}
+
+format_duration <- function(seconds) {
+    if (seconds < 120) paste(signif(seconds, 2), "s")
+    else if (seconds < 7200) paste(signif(seconds / 60, 2), "min")
+    else paste(signif(seconds / 3600, 2), "h")
+}

@@ -1,0 +1,140 @@
+# A parallel map that loses no work to a failing worker: work(X[[i]], ...)
+# for every i, in forked processes or on a cluster, as a list in the order
+# of X. Every reply carries the call's token and its piece's index, so that a
+# reply to another call or another piece is never taken for this one's.
+
+# The most processes worth forking. The parent holds two pipe descriptors
+# per child and waits on them with select(), which fails on descriptors at
+# or above FD_SETSIZE (1024); 256 children stay well below it.
+max_forks <- 256L
+
+# 'cores' lowered, with a message, to the machine's cores (and max_forks):
+# the native searches are bound by the processor, so more processes than
+# cores only add memory and descriptors.
+usable_cores <- function(cores) {
+    if (cores == 1L)
+        return(cores)  # detectCores() may run a shell command
+    detected <- parallel::detectCores()
+    bound <- if (is.na(detected)) max_forks else min(detected, max_forks)
+    if (cores <= bound)
+        return(cores)
+    message("'cores' = ", cores, " is more than ",
+            if (bound == max_forks)
+                paste0(max_forks, ", the most processes forked at once")
+            else paste("the", bound, "cores of this machine"),
+            ": using ", bound)
+    bound
+}
+
+map_counter <- new.env(parent = emptyenv())
+map_counter$calls <- 0
+
+# A token unique to one call of parallel_map in this session.
+map_token <- function() {
+    map_counter$calls <- map_counter$calls + 1
+    paste(Sys.getpid(), map_counter$calls, format(Sys.time(), "%Y%m%d%H%M%OS6"))
+}
+
+# One piece on a worker: its value, or its error message, tagged with the
+# call's token and the piece's index. Errors are returned, not thrown, so
+# that the other pieces' values still come back.
+run_piece <- function(piece, token, work, ...) {
+    tryCatch(list(token = token, index = piece$index, value = work(piece$item, ...), error = NULL),
+             error = function(e) list(token = token, index = piece$index, value = NULL,
+                                      error = conditionMessage(e)))
+}
+
+is_reply <- function(reply, token, index) {
+    is.list(reply) && identical(reply$token, token) && identical(reply$index, index)
+}
+
+# Why a piece has no valid reply (NULL when it has one).
+piece_failure <- function(reply, token, index) {
+    if (is.null(reply))
+        return("its worker process ended without a result: killed, or out of memory")
+    if (inherits(reply, "try-error"))
+        return(paste("its worker failed:", trimws(as.character(reply))))
+    if (!is_reply(reply, token, index))
+        return("its worker's reply was not this piece's")
+    if (!is.null(reply$error))
+        return(paste("error:", reply$error))
+    NULL
+}
+
+out_of_step <- function() {
+    stop("'cluster' is out of step: a worker sent a reply to an earlier call (one that was ",
+         "interrupted?) in place of this call's, so its replies no longer match the calls; ",
+         "stop it with parallel::stopCluster() and make a new one", call. = FALSE)
+}
+
+# Loads the package on every worker of 'cluster', from the library it was
+# loaded from here first (the workers may not know that library), and checks
+# that every worker answers this call.
+prepare_cluster <- function(cluster, token) {
+    setup <- function(lib, token) {
+        loadNamespace("forwardsearch", lib.loc = unique(c(lib, .libPaths())))
+        token
+    }
+    # Workers without the package cannot unserialize a closure of its namespace.
+    environment(setup) <- baseenv()
+    lib <- dirname(getNamespaceInfo("forwardsearch", "path"))
+    ready <- tryCatch(parallel::clusterCall(cluster, setup, lib, token), error = function(e)
+        stop("the workers of 'cluster' could not load forwardsearch: ", conditionMessage(e),
+             call. = FALSE))
+    if (!all(vapply(ready, identical, NA, token)))
+        out_of_step()
+}
+
+# work(X[[i]], ...) for every element of the list X, in up to 'cores' forked
+# processes, on the workers of the future plan when 'cluster' is "future",
+# or, when 'cluster' is a cluster, on its workers (which must run
+# work's namespace: that of this package). The arguments in '...' must not
+# be named like the leading arguments of parLapply (cl, X, fun) or prefixes
+# of them. Pieces whose workers fail are recomputed here, with a warning; a
+# cluster that answers with replies to another call is refused.
+parallel_map <- function(X, work, ..., cores = 1L, cluster = NULL) {
+    if (length(X) == 0L)
+        return(list())
+    token <- map_token()
+    items <- Map(function(i, item) list(index = i, item = item), seq_along(X), X)
+    if (identical(cluster, "future")) {
+        # The pieces draw no random numbers from the workers' streams (any
+        # they need come seeded with the piece), so future.seed = FALSE.
+        replies <- tryCatch(
+            future.apply::future_lapply(items, run_piece, token = token, work = work, ...,
+                                        future.seed = FALSE),
+            error = function(e) lapply(items, function(piece) NULL))
+    } else if (is.null(cluster)) {
+        # mclapply's own warnings about failed calls are superseded by the one below.
+        replies <- withCallingHandlers(
+            parallel::mclapply(items, run_piece, token = token, work = work, ...,
+                               mc.cores = min(cores, length(items)), mc.preschedule = FALSE),
+            warning = function(w) invokeRestart("muffleWarning"))
+    } else {
+        prepare_cluster(cluster, token)
+        replies <- tryCatch(
+            parallel::parLapply(cluster, items, run_piece, token = token, work = work, ...),
+            error = function(e)
+                stop("a worker of 'cluster' failed: ", conditionMessage(e), "; stop the cluster ",
+                     "with parallel::stopCluster() and make a new one", call. = FALSE))
+        if (length(replies) != length(items) ||
+            !all(vapply(seq_along(items), function(i) is_reply(replies[[i]], token, i), NA)))
+            out_of_step()
+    }
+    failures <- lapply(seq_along(items), function(i) piece_failure(replies[[i]], token, i))
+    failed <- which(!vapply(failures, is.null, NA))
+    if (length(failed) > 0L) {
+        reasons <- unlist(failures[failed])
+        grouped <- vapply(split(failed, factor(reasons, unique(reasons))), function(i)
+            paste0(if (length(i) > 1L) "pieces " else "piece ", paste(i, collapse = ", ")), "")
+        warning(length(failed), " of ", length(items), " pieces failed in ",
+                if (is.null(cluster)) "forked workers"
+                else if (identical(cluster, "future")) "the workers of the future plan"
+                else "the workers of 'cluster'",
+                " and were recomputed in this process: ",
+                paste0(grouped, " (", names(grouped), ")", collapse = "; "), call. = FALSE)
+    }
+    lapply(seq_along(items), function(i) {
+        if (i %in% failed) work(X[[i]], ...) else replies[[i]]$value
+    })
+}

@@ -1,0 +1,157 @@
+# Rank deficiency of data and singular fits of the subsets of a search.
+
+# Columns are collinear when the centred data, each column scaled to unit
+# length, has a smallest singular value at most this times its largest (the
+# value of the rank tolerance of qr() in lm()). The covariance of such data
+# has a condition number of 1e14 or more: the distances would measure
+# rounding errors along the dependence rather than the data.
+rank_tolerance <- 1e-7
+
+# A column is constant in a subset when its standard deviation there is at
+# most this times the absolute subset mean: the mean of m equal values is
+# rounded by less than log2(m) + 1 units in the last place, far less than
+# this, so such a column holds only the rounding of its mean.
+constant_tolerance <- 1e-12
+
+# The names of the columns involved in the rank deficiency of x (a finite
+# double matrix with named columns), or none; a constant column is
+# deficient by itself. Each
+# column is divided by its largest absolute value before centring, so that
+# neither its square nor its norm overflows or underflows.
+collinear_columns <- function(x, tol = rank_tolerance) {
+    z <- x / rep(apply(abs(x), 2L, max), each = nrow(x))
+    z <- z - rep(colMeans(z), each = nrow(z))
+    norms <- sqrt(colSums(z^2))
+    if (any(norms == 0))
+        return(colnames(x)[norms == 0])
+    z <- z / rep(norms, each = nrow(z))
+    s <- svd(z, nu = 0L)
+    small <- s$d <= tol * s$d[1L]
+    if (!any(small))
+        return(character())
+    # The columns that carry weight in the directions of the small singular
+    # values: those the dependence links.
+    v <- s$v[, small, drop = FALSE]
+    colnames(x)[apply(abs(v), 1L, max) > tol^0.5]
+}
+
+# The statistics that singular_steps() needs from run_search().
+singular_monitor <- c("means", "covariances", "determinants")
+
+# The steps of a search whose fit is singular, from the raw statistics of
+# run_search() (with means, covariances and determinants) and the data:
+# a step is singular when its distances are not finite (R has an exact zero
+# on its diagonal), when a column is constant in the subset (to
+# constant_tolerance) or when the subset's correlation matrix has a
+# reciprocal condition number at most rank_tolerance^2 (the subset's
+# centred, column-scaled data is rank deficient to rank_tolerance). Returns
+# NULL when no step is singular, else a data frame with the subset size m of
+# each singular step and the columns constant in its subset ("" for none,
+# where the columns are collinear in the subset).
+singular_steps <- function(fit, vars) {
+    p <- fit$p
+    steps <- length(fit$m)
+    inner <- seq_len(steps - 1L)
+    finite <- rep(TRUE, steps)
+    if (!is.null(fit$distances))
+        finite <- finite & colSums(!is.finite(fit$distances)) == 0L
+    for (stat in c("maxInside", "mthDistance"))
+        if (!is.null(fit[[stat]]))
+            finite <- finite & is.finite(fit[[stat]])
+    # minOutside stays at its start value, the largest double, when every
+    # outside distance is NaN.
+    if (!is.null(fit$minOutside))
+        finite[inner] <- finite[inner] & fit$minOutside < .Machine$double.xmax
+    if (!is.null(fit$nextDistance))
+        finite[inner] <- finite[inner] & is.finite(fit$nextDistance)
+
+    # Column j's variance is element (j, j) of S, packed at j (j + 1) / 2 + j
+    # (0-based).
+    j <- seq_len(p) - 1L
+    variances <- fit$covariances[, j * (j + 1L) / 2L + j + 1L, drop = FALSE]
+    # A variance of exactly 0 with finite distances is an underflow of
+    # tiny data, not a constant column (whose exact zero breaks the solve).
+    constant <- matrix(sqrt(variances) <= constant_tolerance * abs(fit$means) &
+                           (variances > 0 | !finite), steps, p)
+
+    # det(Corr) = det S / prod(diag S) and the eigenvalues of Corr lie in
+    # (0, p]: its reciprocal condition number is at least det(Corr) / p^p,
+    # so only steps where that bound is small need the eigenvalues.
+    collinear <- logical(steps)
+    corr_det <- fit$determinants / apply(variances, 1L, prod)
+    check <- which(!(corr_det > rank_tolerance^2 * p^p) & !rowSums(constant) & finite &
+                   rowSums(!is.finite(fit$covariances)) == 0L & p > 1L)
+    lo <- pmin(row(diag(p)), col(diag(p))) - 1L
+    hi <- pmax(row(diag(p)), col(diag(p))) - 1L
+    packed <- (hi * (hi + 1L)) %/% 2L + lo + 1L
+    for (t in check) {
+        corr <- stats::cov2cor(matrix(fit$covariances[t, packed], p, p))
+        values <- eigen(corr, symmetric = TRUE, only.values = TRUE)$values
+        collinear[t] <- !(values[p] > rank_tolerance^2 * values[1L])
+    }
+
+    singular <- !finite | rowSums(constant) > 0L | collinear
+    if (!any(singular))
+        return(NULL)
+    names <- apply(constant[singular, , drop = FALSE], 1L,
+                   function(k) paste(vars[k], collapse = ", "))
+    data.frame(m = fit$m[singular], constant = names, stringsAsFactors = FALSE)
+}
+
+# Whether some column repeats a value at least m0 times, so that a subset
+# of m0 or more units can be constant in it: its fit is then singular, up to
+# rounding, without a non-finite distance to show it.
+ties_allow_constant_subsets <- function(x, m0) {
+    any(apply(x, 2L, function(col) max(tabulate(match(col, unique(col))))) >= m0)
+}
+
+# The raw statistics of run_search() with NA for every distance of the
+# steps at subset sizes m: a singular fit gives none.
+drop_singular_distances <- function(fit, m) {
+    t <- match(m, fit$m)
+    inner <- t[t < length(fit$m)]
+    if (!is.null(fit$distances))
+        fit$distances[, t] <- NA_real_
+    for (stat in c("maxInside", "mthDistance"))
+        if (!is.null(fit[[stat]]))
+            fit[[stat]][t] <- NA_real_
+    for (stat in c("minOutside", "nextDistance"))
+        if (!is.null(fit[[stat]]))
+            fit[[stat]][inner] <- NA_real_
+    fit
+}
+
+# Compact ranges of whole numbers: "4-8, 10, 12-23"; the first ten runs and
+# the last when there are more than twelve.
+format_steps <- function(m) {
+    breaks <- c(0L, which(diff(m) != 1L), length(m))
+    runs <- vapply(seq_len(length(breaks) - 1L), function(k) {
+        a <- m[breaks[k] + 1L]
+        b <- m[breaks[k + 1L]]
+        if (a == b) as.character(a) else paste0(a, "-", b)
+    }, "")
+    if (length(runs) > 12L)
+        runs <- c(runs[1:10], "...", runs[length(runs)])
+    paste(runs, collapse = ", ")
+}
+
+# One sentence on the singular steps of a search, for print methods and
+# warnings.
+describe_singular <- function(singular, steps) {
+    constant <- unique(unlist(strsplit(singular$constant[nzchar(singular$constant)], ", ")))
+    paste0("the subset's fit is singular at ", nrow(singular), " of ", steps, " steps (m = ",
+           format_steps(singular$m), "): ",
+           if (length(constant)) paste0("constant in the subset: ", paste(constant, collapse = ", "),
+                                        if (!all(nzchar(singular$constant))) "; at some steps ")
+           else "",
+           if (!all(nzchar(singular$constant))) "columns collinear in the subset" else "",
+           "; no distances there, and no outlier signal from them")
+}
+
+# The note under a forward plot of distances with singular steps, which the
+# plot leaves blank.
+label_singular <- function(x) {
+    if (!is.null(x$singular))
+        graphics::mtext(paste0("no distances at m = ", format_steps(x$singular$m),
+                               ": the subset's fit is singular"), side = 1, line = 4, cex = 0.8)
+}

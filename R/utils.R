@@ -1,0 +1,63 @@
+# Small helpers shared by the R layer.
+
+# Evaluates 'expr' with the RNG seeded by 'seed' (when not NULL), leaving the
+# caller's random number stream as it was. 'seed' is NULL or an integer.
+with_seed <- function(seed, expr) {
+    if (is.null(seed))
+        return(expr)
+    stopifnot(is.integer(seed), length(seed) == 1L)
+    if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
+        saved <- get(".Random.seed", envir = globalenv(), inherits = FALSE)
+        on.exit(assign(".Random.seed", saved, envir = globalenv()))
+    } else {
+        on.exit(rm(".Random.seed", envir = globalenv()))
+    }
+    set.seed(seed)
+    expr
+}
+
+# A size in bytes for people: "48 MB".
+format_bytes <- function(bytes) {
+    units <- c("bytes", "kB", "MB", "GB", "TB")
+    k <- max(0, min(length(units) - 1, floor(log(max(bytes, 1), 1000))))
+    paste(signif(bytes / 1000^k, 3), units[k + 1])
+}
+
+# Probabilities as percentages for column names: "99.9%".
+format_level <- function(levels) {
+    paste0(format(100 * levels, trim = TRUE, drop0trailing = TRUE), "%")
+}
+
+# "1 variable", "3 variables".
+plural <- function(k, word) paste(k, if (k == 1) word else paste0(word, "s"))
+
+# Names separated by commas and wrapped between names only, each line
+# indented; names holding a comma, a quote or space at either end are
+# quoted so that every name reads whole.
+wrap_names <- function(names, indent = 2L, width = getOption("width")) {
+    if (!length(names))
+        return(character())
+    odd <- grepl(",|\"|^\\s|\\s$", names) | !nzchar(names)
+    names[odd] <- encodeString(names[odd], quote = "\"")
+    items <- paste0(names, c(rep(",", length(names) - 1L), ""))
+    lines <- character()
+    line <- ""
+    for (item in items) {
+        if (nzchar(line) && nchar(line) + 1L + nchar(item) > width - indent) {
+            lines <- c(lines, line)
+            line <- item
+        } else {
+            line <- if (nzchar(line)) paste(line, item) else item
+        }
+    }
+    paste0(strrep(" ", indent), c(lines, line))
+}
+
+# Sets the device to ask before each new plot when 'ask' says so (by
+# default when several plots go to an interactive device); returns the
+# graphical parameter to restore, or NULL when nothing was set.
+ask_between_plots <- function(ask, count) {
+    if (is.null(ask))
+        ask <- count > 1L && grDevices::dev.interactive()
+    if (ask) graphics::par(ask = TRUE)
+}

@@ -1,0 +1,335 @@
+# fs_brush(): the page's data read back in R, and the page driven in a
+# headless chromium (skipped where chromium is absent).
+
+hbk <- if (requireNamespace("robustbase", quietly = TRUE)) robustbase::hbk[, 1:3]
+
+# The JSON data of a page, parsed.
+page_data <- function(file) {
+    html <- paste(readLines(file, warn = FALSE, encoding = "UTF-8"), collapse = "\n")
+    at <- regexpr('<script type="application/json" id="fs-data">', html, fixed = TRUE)
+    rest <- substring(html, at + attr(at, "match.length"), nchar(html))
+    json <- substring(rest, 1L, regexpr("</script>", rest, fixed = TRUE) - 1L)
+    jsonlite::fromJSON(json, simplifyVector = TRUE, simplifyMatrix = TRUE)
+}
+
+# Membership from the page's toggles (entering and leaving steps, 0-based).
+toggled <- function(toggles, steps) {
+    t(vapply(toggles, function(tg) {
+        state <- logical(steps)
+        for (k in seq_along(tg)) state[seq.int(tg[k] + 1L, steps)] <- k %% 2L == 1L
+        state
+    }, logical(steps)))
+}
+
+# Relative agreement to 4 significant digits, the page's rounding.
+expect_digits <- function(page, exact) {
+    ok <- is.na(page) == is.na(exact)
+    expect_true(all(ok))
+    expect_lte(max(abs(page - exact) / pmax(abs(exact), 1e-300), na.rm = TRUE), 5e-4)
+}
+
+test_that("the hbk page carries the fit's labels, steps, distances and membership", {
+    skip_if(is.null(hbk))
+    fit <- fs_search(hbk)
+    file <- fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE)
+    expect_lt(file.size(file), 100e3)
+    html <- paste(readLines(file, warn = FALSE), collapse = "\n")
+    # Self-contained: no external script, style, font or image.
+    expect_false(grepl("<link|src=|@import|url\\(", html))
+    expect_identical(setdiff(regmatches(html, gregexpr("https?://[^\"' ]+", html))[[1]],
+                             "http://www.w3.org/2000/svg"), character())
+    page <- page_data(file)
+    expect_identical(page$labels, rownames(fit$data))
+    expect_identical(page$vars, colnames(fit$data))
+    expect_identical(as.integer(page$steps), fit$m)
+    expect_identical(as.integer(page$lines), seq_len(fit$n))
+    expect_digits(page$distances, unname(fit$distances))
+    expect_identical(toggled(page$inside, length(fit$m)), unname(fit$membership))
+    expect_identical(as.integer(page$joined), unname(fit$joined))
+    expect_identical(as.integer(page$outliers), fit$outliers$units)
+    expect_identical(page$signal, fit$outliers$signal)
+    expect_digits(page$minOutside$value, unname(fit$minOutside))
+    env <- fs_envelope(fit$n, fit$p, fit$m0)
+    expect_digits(t(page$envelope$values), unname(unclass(env)))
+    expect_lte(max(abs(t(page$data) - unname(fit$data)) / abs(unname(fit$data)), na.rm = TRUE), 5e-6)
+})
+
+test_that("thinned pages keep the outliers' trajectories and the exact values at the kept steps", {
+    skip_if(is.null(hbk))
+    fit <- fs_search(hbk)
+    page <- page_data(fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE,
+                               lines = 30, cells = 300))
+    steps <- as.integer(page$steps)
+    lines <- as.integer(page$lines)
+    expect_length(lines, 30L)
+    expect_true(all(fit$outliers$units %in% lines))
+    expect_true(all(c(fit$m0, fit$n, fit$outliers$signal) %in% steps))
+    expect_lt(length(steps), length(fit$m))
+    cols <- match(steps, fit$m)
+    expect_digits(page$distances, unname(fit$distances[lines, cols]))
+    expect_identical(toggled(page$inside, length(steps)), unname(fit$membership[, cols]))
+    expect_match(page$notes, "thinned|Trajectories of 30 of 75", all = FALSE)
+})
+
+test_that("beyond the cells kept, distances and subsets come from the monitored fits", {
+    set.seed(3)
+    x <- matrix(stats::rnorm(3000 * 2), ncol = 2)
+    fit <- suppressMessages(fs_search(x))
+    expect_null(fit$distances)
+    page <- page_data(fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE, cells = 4e4))
+    steps <- as.integer(page$steps)
+    again <- engine(fit$data, fit$start, monitor = c("distances", "membership"))
+    cols <- match(steps, again$m)
+    expect_digits(page$distances, unname(again$distances[as.integer(page$lines), cols]))
+    expect_identical(toggled(page$inside, length(steps)), unname(again$membership[, cols] == 1L))
+    expect_match(page$notes, "recomputed", all = FALSE)
+})
+
+test_that("the random-start page carries the trajectories and each start's subsets", {
+    skip_if(is.null(hbk))
+    rs <- fs_random_starts(hbk, k = 12, seed = 2)
+    page <- page_data(fs_brush(rs, tempfile(fileext = ".html"), browse = FALSE, subsets = 5))
+    expect_digits(t(page$trajectories), unname(rs$nextDistance))
+    expect_identical(unname(page$starts), unname(rs$starts))
+    expect_identical(as.integer(page$kept), 1:5)
+    steps <- as.integer(page$steps)
+    for (s in c(1L, 5L)) {
+        own <- engine(hbk, rs$starts[s, ], monitor = "membership")$membership == 1L
+        expect_identical(toggled(page$inside[[s]], length(steps)),
+                         unname(own[, steps - rs$m0 + 1L]))
+    }
+    expect_match(page$notes, "first 5 of 12", all = FALSE)
+})
+
+test_that("fs_brush refuses what it cannot draw", {
+    skip_if(is.null(hbk))
+    fit <- fs_search(hbk)
+    rs <- fs_random_starts(hbk, k = 3, seed = 1)
+    bad <- list(
+        list(quote(fs_brush(1:3)), "'x' must be a result of fs_search"),
+        list(quote(fs_brush(fit, file = NA)), "'file' must be a single file name"),
+        list(quote(fs_brush(fit, file = "/no/such/dir/a.html")), "'file' must be in an existing"),
+        list(quote(fs_brush(fit, browse = "yes")), "'browse' must be TRUE or FALSE"),
+        list(quote(fs_brush(fit, lines = 0)), "'lines' must be between"),
+        list(quote(fs_brush(rs, data = hbk[-1, ])), "'data' must have the 75 rows"))
+    for (case in bad)
+        expect_error(eval(case[[1]]), case[[2]], fixed = TRUE)
+})
+
+# ---- in the browser ---------------------------------------------------------
+
+chromium <- Sys.which("chromium")
+skip_unless_browser <- function() testthat::skip_if(!nzchar(chromium), "chromium not installed")
+
+# Loads a copy of the page with the test driver (brush-driver.js) appended
+# and an error trap first in <head>; returns the driver's results.
+drive_page <- function(file, actions = list(), fragment = "") {
+    html <- paste(readLines(file, warn = FALSE, encoding = "UTF-8"), collapse = "\n")
+    trap <- paste0("<script>window.__errors = [];",
+                   "window.addEventListener('error', function (e) {",
+                   " __errors.push(String(e.message || (e.target && e.target.outerHTML))); }, true);",
+                   "window.addEventListener('unhandledrejection', function (e) {",
+                   " __errors.push('unhandled: ' + e.reason); });",
+                   "var ce = console.error; console.error = function () {",
+                   " __errors.push(Array.prototype.join.call(arguments, ' '));",
+                   " ce.apply(console, arguments); };</script>")
+    plan <- jsonlite::toJSON(list(actions = actions), auto_unbox = TRUE,
+                             digits = NA)
+    driver <- paste0("<script>window.__plan = ", plan, ";\n",
+                     paste(readLines(test_path("brush-driver.js")), collapse = "\n"),
+                     "</script>")
+    head <- regexpr("<head>", html, fixed = TRUE) + 6L
+    body <- regexpr("</body>", html, fixed = TRUE)
+    html <- paste0(substr(html, 1L, head - 1L), trap, substr(html, head, body - 1L), driver,
+                   substring(html, body, nchar(html)))
+    copy <- tempfile(fileext = ".html")
+    profile <- tempfile("chromium-")
+    on.exit(unlink(c(copy, profile), recursive = TRUE))
+    writeLines(html, copy, useBytes = TRUE)
+    # The browser runs without what the test run preloads into R (the
+    # sanitizer runtime under tools/sanitize.sh), and within a time limit.
+    dom <- system2("env", c("-u", "LD_PRELOAD", chromium, "--headless=new", "--disable-gpu",
+                            "--no-sandbox", "--allow-file-access-from-files",
+                            "--window-size=1400,1000", paste0("--user-data-dir=", profile),
+                            "--virtual-time-budget=10000", "--dump-dom",
+                            shQuote(paste0("file://", normalizePath(copy), fragment))),
+                   stdout = TRUE, stderr = FALSE, timeout = 120)
+    dom <- paste(dom, collapse = "\n")
+    found <- regmatches(dom, regexpr('<pre id="results">[^<]*</pre>', dom))
+    if (!length(found))
+        stop("the page wrote no results")
+    json <- sub('^<pre id="results">', "", sub("</pre>$", "", found))
+    for (e in list(c("&lt;", "<"), c("&gt;", ">"), c("&amp;", "&")))
+        json <- gsub(e[1], e[2], json, fixed = TRUE)
+    jsonlite::fromJSON(json, simplifyVector = TRUE, simplifyDataFrame = FALSE)
+}
+
+units_of <- function(code) sort(as.integer(eval(parse(text = code))))
+
+# The range of each piecewise-linear trajectory (rows of 'series', columns at
+# the subset sizes 'm') over [at - w, at + w].
+spans <- function(series, m, at, w = 0.3) {
+    j <- match(at, m)
+    d <- series[, j]
+    before <- d + w * (series[, j - 1L] - d)
+    after <- d + w * (series[, j + 1L] - d)
+    cbind(lo = pmin(before, d, after), hi = pmax(before, d, after))
+}
+
+# A band of distances [y0, y1] between the free gaps (no span crosses them)
+# of width at least 'min_gap': the 'which'-th band from the top.
+band <- function(span, which = 1L, min_gap = 1) {
+    o <- order(span[, "lo"])
+    lo <- span[o, "lo"]
+    hi <- cummax(span[o, "hi"])
+    gap <- lo[-1L] - hi[-length(hi)]
+    k <- which(gap >= min_gap)
+    cuts <- c((hi[k] + lo[k + 1L]) / 2, max(span[, "hi"]) + 2)
+    cuts <- rev(cuts)
+    c(y0 = cuts[which + 1L], y1 = cuts[which])
+}
+
+# The midpoint of the widest gap between the values of v within quantiles.
+gap_mid <- function(v, from, to) {
+    s <- sort(unique(v))
+    s <- s[s >= stats::quantile(v, from) & s <= stats::quantile(v, to)]
+    k <- which.max(diff(s))
+    (s[k] + s[k + 1L]) / 2
+}
+
+test_that("brushing trajectories, points and the slider select what lies under them", {
+    skip_unless_browser()
+    skip_if(is.null(hbk))
+    fit <- fs_search(hbk)
+    file <- fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE)
+    d <- unname(fit$distances)
+    x <- unname(fit$data)
+
+    # Rectangles over the trajectories about a step, bounded inside free
+    # gaps; the expected units are those whose trajectory meets them.
+    cases <- list(list(at = 40L, which = 1L), list(at = 70L, which = 1L),
+                  list(at = 50L, which = 2L))
+    actions <- list()
+    expected <- list()
+    for (case in cases) {
+        span <- spans(d, fit$m, case$at)
+        b <- band(span, case$which)
+        actions[[length(actions) + 1L]] <- list(do = "brush", view = "distances",
+                                                x0 = case$at - 0.3, x1 = case$at + 0.3,
+                                                y0 = b[["y0"]], y1 = b[["y1"]])
+        expected[[length(expected) + 1L]] <- which(span[, "hi"] >= b[["y0"]] &
+                                                   span[, "lo"] <= b[["y1"]])
+    }
+    # A rectangle in the scatterplot of X1 against X2, added with shift.
+    xr <- c(gap_mid(x[, 1], 0.05, 0.4), gap_mid(x[, 1], 0.5, 0.9))
+    yr <- c(gap_mid(x[, 2], 0.05, 0.4), gap_mid(x[, 2], 0.5, 0.9))
+    inside_rect <- which(x[, 1] > xr[1] & x[, 1] < xr[2] & x[, 2] > yr[1] & x[, 2] < yr[2])
+    actions[[length(actions) + 1L]] <- list(do = "brush", view = "scatter:1:2", x0 = xr[1],
+                                            x1 = xr[2], y0 = yr[1], y1 = yr[2], shift = TRUE)
+    expected[[length(expected) + 1L]] <- sort(union(expected[[length(expected)]], inside_rect))
+    actions[[length(actions) + 1L]] <- list(do = "key", key = "Escape")
+    expected[[length(expected) + 1L]] <- integer()
+    slider_m <- c(fit$m0, 45L, fit$outliers$signal, 73L)
+    for (m in slider_m)
+        actions[[length(actions) + 1L]] <- list(do = "slider", m = m)
+
+    res <- drive_page(file, actions)
+    expect_identical(res$errors, list())
+    records <- res$records[-1L]
+    for (i in seq_along(expected)) {
+        expect_true(length(expected[[i]]) > 0L || i == length(expected))
+        expect_identical(units_of(records[[i]]$units), as.integer(expected[[i]]),
+                         label = paste("selection after action", i))
+    }
+    # Filled points: the subset at m, as the page drew it and as the pixels
+    # at the centres of isolated points show.
+    for (k in seq_along(slider_m)) {
+        rec <- records[[length(expected) + k]]
+        inside <- unname(which(fit$membership[, as.character(slider_m[k])]))
+        expect_identical(rec$m, slider_m[k])
+        expect_identical(as.integer(rec$drawn), inside)
+        expect_gte(length(rec$pixels$filled) + length(rec$pixels$hollow), 10L)
+        expect_true(all(rec$pixels$filled %in% inside))
+        expect_false(any(rec$pixels$hollow %in% inside))
+    }
+})
+
+test_that("the URL fragment preselects units, starts and the step", {
+    skip_unless_browser()
+    skip_if(is.null(hbk))
+    fit <- fs_search(hbk)
+    res <- drive_page(fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE),
+                      fragment = "#sel=11,12,13,14&m=70")
+    expect_identical(res$errors, list())
+    first <- res$records[[1L]]
+    expect_identical(units_of(first$units), 11:14)
+    expect_identical(first$m, 70L)
+    expect_identical(as.integer(first$drawn), unname(which(fit$membership[, "70"])))
+
+    rs <- fs_random_starts(hbk, k = 20, seed = 4)
+    subset_of <- function(s, m)
+        which(engine(hbk, rs$starts[s, ], monitor = "membership")$membership[, m - rs$m0 + 1L] == 1L)
+    res <- drive_page(fs_brush(rs, tempfile(fileext = ".html"), browse = FALSE),
+                      fragment = "#start=3&m=40", actions = list(list(do = "slider", m = 60L)))
+    expect_identical(res$errors, list())
+    first <- res$records[[1L]]
+    expect_identical(units_of(first$starts), 3L)
+    expect_identical(units_of(first$subset), subset_of(3L, 40L))
+    expect_identical(as.integer(first$drawn), subset_of(3L, 40L))
+    expect_identical(as.integer(res$records[[2L]]$drawn), subset_of(3L, 60L))
+    expect_match(res$records[[2L]]$hash, "start=3&m=60", fixed = TRUE)
+})
+
+test_that("brushing random-start trajectories selects those starts and shows the first's subset", {
+    skip_unless_browser()
+    skip_if(is.null(hbk))
+    rs <- fs_random_starts(hbk, k = 30, seed = 5)
+    # The first step with a band of a few trajectories apart from the rest.
+    for (at in seq.int(rs$m0 + 1L, 60L)) {
+        span <- spans(t(rs$nextDistance), rs$m, at)
+        b <- band(span, 1L, min_gap = 0.1)
+        hit <- which(span[, "hi"] >= b[["y0"]] & span[, "lo"] <= b[["y1"]])
+        if (!anyNA(b) && length(hit) %in% 2:6) break
+    }
+    res <- drive_page(fs_brush(rs, tempfile(fileext = ".html"), browse = FALSE),
+                      fragment = "#m=50",
+                      actions = list(list(do = "brush", view = "trajectories", x0 = at - 0.3,
+                                          x1 = at + 0.3, y0 = b[["y0"]], y1 = b[["y1"]])))
+    expect_identical(res$errors, list())
+    rec <- res$records[[2L]]
+    expect_gt(length(hit), 0L)
+    expect_identical(units_of(rec$starts), hit)
+    own <- engine(hbk, rs$starts[min(hit), ], monitor = "membership")$membership[, 50L - rs$m0 + 1L]
+    expect_identical(units_of(sub("^#[^\n]*\n", "", rec$subset)), which(own == 1L))
+})
+
+test_that("a page of 2000 units on 5 variables stays small and paints quickly", {
+    skip_unless_browser()
+    set.seed(7)
+    x <- matrix(stats::rnorm(2000 * 5), ncol = 5)
+    x[1:60, ] <- x[1:60, ] + 3
+    fit <- suppressMessages(fs_search(x))
+    file <- fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE)
+    expect_lt(file.size(file), 3e6)
+    res <- drive_page(file, list(list(do = "slider", m = max(page_data(file)$steps))))
+    expect_identical(res$errors, list())
+    expect_lt(res$timing$painted, 2000)
+    expect_identical(length(res$records[[2L]]$drawn), 2000L)
+})
+
+test_that("a page of 20000 units on 5 variables works, thinned", {
+    skip_unless_slow()
+    skip_unless_browser()
+    set.seed(8)
+    x <- matrix(stats::rnorm(20000 * 5), ncol = 5)
+    x[1:500, ] <- x[1:500, ] + 3
+    fit <- suppressMessages(fs_search(x))
+    file <- fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE)
+    page <- page_data(file)
+    expect_match(page$notes, "Trajectories of 2000 of 20000", all = FALSE)
+    m <- page$steps[length(page$steps) %/% 2L]
+    res <- drive_page(file, list(list(do = "slider", m = m)))
+    expect_identical(res$errors, list())
+    inside <- forwardsearch:::subset_at(fit, m)
+    expect_identical(as.integer(res$records[[2L]]$drawn), which(inside))
+})

@@ -1,0 +1,174 @@
+# Data of extreme magnitude give the results of the same data on an ordinary
+# scale: the same start, distances and outliers, with means, covariances,
+# determinants, contours and scaled distances on the user's scale.
+
+# 100 units on 3 variables, unit 100 planted far from the rest.
+set.seed(1)
+planted <- matrix(rnorm(100 * 3), 100, 3, dimnames = list(NULL, c("a", "b", "c")))
+planted[100, ] <- c(6, -6, 5)
+
+# Column factors: powers of two, whose results must keep every bit, and
+# others, which change the data by a rounding.
+magnitude_cases <- list(
+    list(name = "1e306", factor = rep(1e306, 3), exact = FALSE),
+    list(name = "2^1000", factor = rep(2^1000, 3), exact = TRUE),
+    list(name = "1e-160", factor = rep(1e-160, 3), exact = FALSE),
+    list(name = "2^-540", factor = rep(2^-540, 3), exact = TRUE),
+    list(name = "1e200 in b", factor = c(1, 1e200, 1), exact = FALSE),
+    list(name = "2^700, 1, 2^-600", factor = c(2^700, 1, 2^-600), exact = TRUE))
+
+scale_columns <- function(x, factor) sweep(x, 2L, factor, "*")
+
+# a equals b: bit for bit when exact, else to 'tolerance' relative where b
+# is a normal number, the same infinities, and below the normal range.
+expect_same <- function(a, b, exact, tolerance = tol_lapack, label = NULL) {
+    if (exact)
+        return(expect_identical(a, b, label = label))
+    normal <- is.finite(b) & abs(b) >= 2^-1022
+    expect_close(a[normal], b[normal], tolerance, label = label)
+    expect_identical(a[is.infinite(b)], b[is.infinite(b)], label = label)
+    expect_true(all(abs(a[!normal & is.finite(b)]) < 2^-1021), label = label)
+}
+
+test_that("searches of extreme data find the start, distances and outliers of ordinary data", {
+    fits <- in_child(function(x, factors) {
+        search <- function(y) list(plain = forwardsearch::fs_search(y),
+                                   scaled = forwardsearch::fs_search(y, scaled = TRUE),
+                                   rule_only = forwardsearch::fs_search(y, monitor = "minOutside"))
+        list(ref = search(x), cases = lapply(factors, function(f) search(sweep(x, 2L, f, "*"))))
+    }, list(planted, lapply(magnitude_cases, `[[`, "factor")))
+
+    # The ordinary search, against the plain-R search: the planted unit is
+    # the one outlier.
+    ref <- fits$ref$plain
+    oracle <- forward_search_r(planted, ref$start)
+    expect_close(unname(ref$distances), oracle$distances)
+    expect_identical(ref$outliers$units, 100L)
+    expect_close(unname(fits$ref$scaled$distances),
+                 forward_search_r(planted, ref$start, scaled = TRUE)$distances)
+
+    for (k in seq_along(magnitude_cases)) {
+        cs <- magnitude_cases[[k]]
+        fit <- fits$cases[[k]]$plain
+        f <- cs$factor
+        label <- function(what) paste(cs$name, what)
+        expect_identical(fit$start, ref$start, label = label("start"))
+        expect_same(fit$distances, ref$distances, cs$exact, label = label("distances"))
+        expect_same(fit$minOutside, ref$minOutside, cs$exact, label = label("minOutside"))
+        expect_identical(fit$outliers$units, 100L, label = label("outliers"))
+        expect_identical(unname(fits$cases[[k]]$rule_only$outliers$units), 100L,
+                         label = label("outliers without monitored membership"))
+        expect_same(fit$means, scale_columns(ref$means, f), cs$exact, tol_summation,
+                    label = label("means"))
+        # Covariance (i, j) scales by f_i f_j; a single rounding where it
+        # leaves the double range, as on the user's scale.
+        expected <- ref$covariances * f * rep(f, each = 3)
+        expect_same(fit$covariances, expected, cs$exact, label = label("covariances"))
+        # det S scales by prod(f)^2: Inf or 0 beyond the double range.
+        log2_det <- log2(ref$determinants) + 2 * sum(log2(f))
+        expect_identical(fit$determinants == Inf, log2_det >= 1024, label = label("det Inf"))
+        expect_identical(fit$determinants == 0, log2_det < -1075, label = label("det 0"))
+        finite <- log2_det < 1024 & log2_det > -1022
+        expect_close(fit$determinants[finite], 2^log2_det[finite], label = label("det"))
+        # Scaled distances, under S / det(S)^(1/p), scale by prod(f)^(1/p).
+        scaled <- fits$cases[[k]]$scaled
+        g <- 2^mean(log2(f))
+        expect_identical(scaled$start, ref$start, label = label("scaled start"))
+        expect_close(scaled$distances, fits$ref$scaled$distances * g,
+                     label = label("scaled distances"))
+        expect_close(scaled$minOutside, fits$ref$scaled$minOutside * g,
+                     label = label("scaled minOutside"))
+    }
+})
+
+test_that("random starts on data of extreme magnitude give the series of ordinary data", {
+    # Searches from starts of p + 1 units meet near ties that a rounding of
+    # the data can flip, so the ordinary data are the same data brought back
+    # by exact powers of two.
+    x <- planted[1:40, 1:2]
+    data <- lapply(magnitude_cases, function(cs) scale_columns(x, cs$factor[1:2]))
+    powers <- lapply(magnitude_cases, function(cs) round(log2(cs$factor[1:2])))
+    ordinary <- Map(function(y, k) scale_columns(y, 2^-k), data, powers)
+    runs <- in_child(function(data) {
+        lapply(data, function(y) lapply(c(FALSE, TRUE), function(scaled)
+            forwardsearch::fs_random_starts(y, k = 6, seed = 2, scaled = scaled)))
+    }, list(c(data, ordinary)))
+    for (k in seq_along(magnitude_cases)) {
+        run <- runs[[k]]
+        ref <- runs[[length(magnitude_cases) + k]]
+        label <- magnitude_cases[[k]]$name
+        expect_identical(run[[1]]$starts, ref[[1]]$starts, label = label)
+        expect_identical(run[[1]]$nextDistance, ref[[1]]$nextDistance, label = label)
+        expect_close(run[[2]]$nextDistance, ref[[2]]$nextDistance * 2^mean(powers[[k]]),
+                     label = paste(label, "scaled"))
+    }
+})
+
+test_that("boxplots of data of extreme magnitude have the contours of ordinary data on its scale", {
+    ref <- fs_boxplot(planted)
+    for (cs in magnitude_cases) {
+        f <- cs$factor
+        box <- fs_boxplot(scale_columns(planted, f))
+        for (pair in names(ref$pairs)) {
+            a <- box$pairs[[pair]]
+            b <- ref$pairs[[pair]]
+            label <- paste(cs$name, pair)
+            expect_identical(a$inside, b$inside, label = paste(label, "inside"))
+            expect_identical(a$beyond, b$beyond, label = paste(label, "beyond"))
+            fv <- f[b$vars]
+            for (curve in c("inner", "outer"))
+                expect_same(a[[curve]], scale_columns(b[[curve]], fv), cs$exact,
+                            label = paste(label, curve))
+            expect_same(a$center, b$center * fv, cs$exact, label = paste(label, "center"))
+        }
+        expect_identical(unname(box$data), unname(scale_columns(planted, f)))
+    }
+    expect_true(100L %in% ref$pairs[["a:b"]]$beyond)
+})
+
+test_that("data are scaled only outside [2^-400, 2^400], to largest magnitudes in [1, 2)", {
+    exponents <- forwardsearch:::magnitude_exponents
+    expect_null(exponents(cbind(c(2^400, 1), c(-2^-400, 0), 0)))
+    # Largest magnitudes just across the bounds, and next to powers of two
+    # where log2 rounds.
+    cases <- list(list(M = c(2^401, 1), e = c(-401, 0)),
+                  list(M = c(2^-401 * 1.5, 3), e = c(401, -1)),
+                  list(M = c((2 - 2^-52) * 2^500, 0.75), e = c(-500, 1)),
+                  list(M = c(2^1023 * (2 - 2^-52), 2^-1074), e = c(-1023, 1074)))
+    for (cs in cases) {
+        x <- cbind(c(cs$M[1], cs$M[1] / 3), c(-cs$M[2], 0))
+        expect_identical(exponents(x), cs$e, label = paste(cs$M, collapse = " "))
+    }
+    # v 2^e rounded once below the normal range, against products by exact
+    # powers of two whose only rounding is the last. The first value rounds
+    # to 3 ulps of 2^-1074 once, to 4 when rounded twice (3.5 - 2^-40, then
+    # the tie 3.5).
+    v <- c((3.5 - 2^-40) * 2^-1014, 3, -(1 + 2^-52) * 2^1000, 1 + 2^-52, 5)
+    e <- c(-60, -1075, -2070, -1074, 1100)
+    expect_identical(forwardsearch:::times_pow2(v, e),
+                     c(3 * 2^-1074, 2 * 2^-1074, -(1 + 2^-52) * 2^-23 * 2^-1047, 2^-1074, Inf))
+})
+
+test_that("the determinant plot draws determinants that overflow or underflow, and says so", {
+    fits <- list(inf = fs_search(planted * 1e306), zero = fs_search(planted * 1e-160),
+                 # det S overflows part way: at m >= 74
+                 partial = fs_search(planted * 2^168))
+    expect_true(all(fits$inf$determinants == Inf))
+    expect_true(all(fits$zero$determinants == 0))
+    expect_true(any(fits$partial$determinants == Inf) && any(is.finite(fits$partial$determinants)))
+    file <- tempfile(fileext = ".png")
+    grDevices::png(file)
+    on.exit({ grDevices::dev.off(); unlink(file) })
+    for (fit in fits)
+        expect_silent(plot(fit, which = "determinants"))
+    note <- forwardsearch:::determinant_note
+    expect_identical(note(fits$inf$m, fits$inf$determinants),
+                     "det S is Inf (overflow) at m = 32-100: not drawn")
+    over <- fits$partial$m[fits$partial$determinants == Inf]
+    expect_identical(note(fits$partial$m, fits$partial$determinants),
+                     paste0("det S is Inf (overflow) at m = ", min(over), "-100: not drawn"))
+    expect_identical(note(20:25, c(1, 0, 0, 2, Inf, 0)),
+                     paste("det S is Inf (overflow) at m = 24; 0 (underflow or a singular",
+                           "subset) at m = 21-22, 25: not drawn"))
+    expect_null(note(1:3, c(1, 2, 3)))
+})

@@ -1,0 +1,21 @@
+# The package as R shows it: its citation and its examples.
+
+test_that("citation() prints an author and a year without warnings", {
+    expect_no_warning(cite <- utils::citation("forwardsearch"))
+    text <- format(cite, style = "text")
+    expect_false(any(grepl("????", text, fixed = TRUE)))
+    expect_match(text[1], "\\((19|20)[0-9]{2}\\)")
+})
+
+test_that("every example that draws random numbers sets the seed first", {
+    db <- tools::Rd_db("forwardsearch")
+    for (page in names(db)) {
+        file <- tempfile()
+        tools::Rd2ex(db[[page]], file)
+        code <- if (file.exists(file)) readLines(file) else character()
+        draws <- grep("\\b(rnorm|runif|sample|rt|rexp)\\(", code)
+        seeds <- grep("set\\.seed\\(", code)
+        if (length(draws))
+            expect_true(length(seeds) && min(seeds) < min(draws), label = page)
+    }
+})

@@ -1,0 +1,53 @@
+# What print and summary say about a search and its outliers.
+
+test_that("the summary shows the steps around the signal", {
+    fit <- fs_search(robustbase::hbk[, 1:3])
+    s <- summary(fit)
+    expect_true(fit$outliers$signal %in% s$boundary$m)
+    table <- as.data.frame(fit)
+    expect_identical(s$boundary, table[match(s$boundary$m, table$m), ], ignore_attr = TRUE)
+    expect_true(any(s$boundary$m < fit$outliers$signal))
+    expect_true(any(s$boundary$m > fit$outliers$signal))
+    expect_true(any(grepl("around the signal", capture.output(print(s)))))
+})
+
+test_that("outlier names with spaces print whole and apart", {
+    x <- robustbase::hbk[, 1:3]
+    rownames(x) <- paste("unit", seq_len(nrow(x)), "of hbk")
+    fit <- fs_search(x, envelope = "exact")
+    names <- fit$outliers$names
+    expect_identical(names, paste("unit", 1:14, "of hbk"))
+    out <- capture.output(print(fit$outliers, details = FALSE))
+    first <- grep("outlying:$", out) + 1L
+    listed <- out[first:(first - 1L + which(!startsWith(out[first:length(out)], "  "))[1L] - 1L)]
+    for (name in names)
+        expect_true(any(grepl(name, listed, fixed = TRUE)), label = name)
+    words <- trimws(unlist(strsplit(paste(listed, collapse = " "), ",")))
+    expect_identical(words, names)
+})
+
+test_that("one variable reads as one variable with a quartile start", {
+    out <- capture.output(print(fs_search(faithful[, 1, drop = FALSE])))
+    expect_match(out[1], "272 units and 1 variable$")
+    expect_match(out[2], "between the quartiles")
+    expect_false(any(grepl(" $", out)))
+    out <- capture.output(print(fs_search(faithful)))
+    expect_match(out[1], "272 units and 2 variables$")
+    expect_match(out[2], "inside the robust bivariate boxplots$")
+})
+
+test_that("fs_envelope starts at m0 = p + 1 by default", {
+    expect_identical(unclass(fs_envelope(75, 3)), unclass(fs_envelope(75, 3, 4)))
+})
+
+test_that("the boxplots print the names of the units beyond whole and apart", {
+    set.seed(3)
+    x <- rbind(matrix(rnorm(60 * 2), 60, 2), c(9, -9))
+    rownames(x) <- paste("car", seq_len(nrow(x)))
+    out <- capture.output(print(fs_boxplot(x)))
+    at <- grep("beyond the outer contour of some pair:$", out)
+    expect_length(at, 1L)
+    listed <- trimws(unlist(strsplit(paste(out[-seq_len(at)], collapse = " "), ",")))
+    expect_true("car 61" %in% listed)
+    expect_true(all(listed %in% rownames(x)))
+})

@@ -1,0 +1,80 @@
+# Groups from random starts: the subsets at the starts' peaks or at chosen
+# steps, and the distinct groups merged from them.
+
+test_that("on faithful the peaks split the two clusters along the eruption time", {
+    rs <- fs_random_starts(faithful, k = 60, seed = 11)
+    g <- fs_groups(rs)
+    top <- rs$groups[1:2, ]
+    # Nearly every start ends in one of the two clusters.
+    expect_gte(sum(top$starts), 57)
+    short <- g[[which(top$m < 136)]]
+    long <- g[[which(top$m > 136)]]
+    # The short eruptions are one cluster, found whole; the long cluster's
+    # peak comes once it holds all long eruptions and the nearest few short.
+    expect_identical(short, which(faithful$eruptions < 3.1))
+    expect_true(all(which(faithful$eruptions >= 3.1) %in% long))
+    expect_lte(length(long), sum(faithful$eruptions >= 3.1) + 5)
+    expect_gte(mean(faithful$waiting[short] < 68), 0.95)
+    expect_gte(mean(faithful$waiting[long] >= 68), 0.95)
+    # A group is a start: the search from it carries on the search that found it.
+    from <- rs$subsets$start[Position(function(u) identical(u, g[[2]]), rs$subsets$units)]
+    fit <- fs_search(faithful, start = g[[2]])
+    rows <- as.character(seq.int(length(g[[2]]), nrow(faithful) - 1L))
+    expect_identical(unname(fit$nextDistance), unname(rs$nextDistance[rows, from]))
+})
+
+test_that("every start's kept subset is the membership of its own search at that step", {
+    set.seed(41)
+    x <- rbind(matrix(rnorm(2 * 30), 30, 2), matrix(rnorm(2 * 20, mean = 6), 20, 2))
+    steps <- c(4, 18, 35)
+    for (keep in list("peak", steps)) {
+        scaled <- identical(keep, "peak")
+        rs <- fs_random_starts(x, k = 15, m0 = 3, seed = 8, keep = keep, scaled = scaled)
+        at <- if (identical(keep, "peak")) matrix(rs$peak) else matrix(steps, 15, 3, byrow = TRUE)
+        for (j in seq_len(15)) {
+            inside <- engine(x, rs$starts[j, ], monitor = "membership", scaled = scaled)$membership
+            for (i in seq_len(ncol(at))) {
+                if (is.na(at[j, i])) next
+                expect_identical(rs$subsets$units[[rs$subsets$of[j, i]]],
+                                 which(inside[, at[j, i] - 3 + 1] == 1L))
+                expect_identical(rs$subsets$m[rs$subsets$of[j, i]], as.integer(at[j, i]))
+            }
+        }
+    }
+    # Far from 1 the subsets come from the membership of a second search.
+    expect_identical(fs_random_starts(x * 2^600, k = 15, m0 = 3, seed = 8, keep = steps)$subsets,
+                     rs$subsets)
+    skip_on_os("windows")
+    # Forked in a child process, as the other tests that fork.
+    forked <- in_child(function(x, steps) {
+        forwardsearch::fs_random_starts(x, k = 15, m0 = 3, seed = 8, keep = steps, cores = 3)
+    }, list(x = x, steps = steps))
+    expect_identical(forked$subsets, rs$subsets)
+    expect_identical(forked$groups, rs$groups)
+})
+
+test_that("the peak is the step followed by the largest fall, from peak_from on", {
+    m <- 3:40
+    rise <- c(9, 1 + (4:30) / 10, 1.6, 1.2, 1.1, 1.15, 1.2, 1.3, 1.4, 1.5, 1.6, 1.7)
+    flat <- seq(1, 2, length.out = length(m))
+    peaks <- forwardsearch:::peak_steps(cbind(rise, flat, NA), m, from = 6)
+    # The early 9 is before peak_from; 4:30 rise to 4.0 at m = 30, then fall.
+    expect_identical(peaks$m, c(30L, NA, NA))
+    expect_equal(peaks$fall[1], 4 / 1.1)
+    expect_identical(forwardsearch:::peak_steps(cbind(rise), m, from = 3)$m, 3L)
+})
+
+test_that("subsets sharing 90% of their units are one group, founded by the most reached", {
+    a <- 1:100
+    b <- c(1:95, 101:105)      # shares 95 of 105 units with a: merged
+    c <- c(1:80, 201:220)      # shares 80 of 120: a group of its own
+    subsets <- list(units = list(b, a, c), m = c(100L, 100L, 100L),
+                    of = matrix(c(1L, 2L, 2L, 2L, 3L, 1L), ncol = 1))
+    groups <- forwardsearch:::merge_groups(subsets, fall = rep(2, 6))
+    expect_identical(groups$starts, c(5L, 1L))
+    expect_identical(attr(groups, "units"), list(a, c))
+    expect_identical(attr(groups, "of"), c(1L, 1L, 2L))
+    # At fixed steps, subsets of different steps are never merged.
+    subsets$m <- c(100L, 101L, 100L)
+    expect_identical(nrow(forwardsearch:::merge_groups(subsets)), 3L)
+})

@@ -1,0 +1,190 @@
+# Singular subset fits (a column constant in the subset, columns collinear in
+# it) carry no distances and give no outlier signal; rank-deficient data is
+# refused to the stated tolerance, well-conditioned data runs as before.
+
+# Data whose subsets are singular at many steps: a rare indicator, the same
+# with a level whose subset mean is rounded (so that det S is tiny, not
+# zero), and binary data.
+set.seed(1)
+z <- rnorm(100)
+singular_data <- list(
+    indicator = cbind(z = z, flag = c(rep(0, 99), 1)),
+    rounded = cbind(z = z, flag = c(rep(0.1, 99), 1.1)),
+    binary = {
+        set.seed(2)
+        matrix(sample(0:1, 120, TRUE), 40, 3, dimnames = list(NULL, c("a", "b", "c")))
+    })
+
+# Plain-R oracle from the subsets themselves: a step is singular when a
+# column is exactly constant in its subset, or the subset's centred data
+# with unit-variance columns has singular values in a ratio at most 1e-7.
+oracle_singular <- function(x, membership) {
+    per_step <- lapply(seq_len(ncol(membership)), function(t) {
+        s <- x[membership[, t], , drop = FALSE]
+        constant <- apply(s, 2L, function(col) all(col == col[1L]))
+        if (any(constant))
+            return(paste(colnames(x)[constant], collapse = ", "))
+        d <- svd(scale(s))$d
+        if (d[length(d)] <= 1e-7 * d[1L]) "" else NA_character_
+    })
+    constant <- unlist(per_step)
+    m <- as.integer(colnames(membership))
+    list(m = m[!is.na(constant)], constant = constant[!is.na(constant)])
+}
+
+test_that("singular steps are found and named, and carry no distance", {
+    for (name in names(singular_data)) {
+        x <- singular_data[[name]]
+        expect_warning(fit <- fs_search(x), "singular at .* steps")
+        oracle <- oracle_singular(x, fit$membership)
+        expect_gt(length(oracle$m), 0L)
+        expect_identical(fit$singular$m, oracle$m, label = name)
+        expect_identical(fit$singular$constant, oracle$constant, label = name)
+
+        # No distance at the singular steps; every other one is the engine's,
+        # bit for bit, and finite.
+        raw <- engine(x, fit$start)
+        t <- match(oracle$m, fit$m)
+        inner <- t[t < length(fit$m)]
+        expect_true(all(is.na(fit$distances[, t])), label = name)
+        expect_identical(unname(fit$distances[, -t]), unname(raw$distances[, -t]), label = name)
+        expect_true(all(is.finite(fit$distances[, -t])), label = name)
+        for (stat in c("maxInside", "mthDistance", "minOutside", "nextDistance")) {
+            drop <- if (stat %in% c("minOutside", "nextDistance")) inner else t
+            expect_true(all(is.na(fit[[stat]][drop])), label = paste(name, stat))
+            expect_identical(unname(fit[[stat]][-drop]), raw[[stat]][-drop], label = paste(name, stat))
+            expect_true(all(is.finite(fit[[stat]][-drop])), label = paste(name, stat))
+        }
+        frame <- as.data.frame(fit)
+        expect_identical(which(is.na(frame$mthDistance)), t, label = name)
+
+        # What the user reads: no NaN, no largest double, and why.
+        shown <- c(capture.output(print(fit)), capture.output(print(summary(fit))),
+                   capture.output(print(frame)))
+        expect_false(any(grepl("NaN|e\\+308|Inf", shown)), label = name)
+        expect_true(any(grepl("singular", shown)), label = name)
+    }
+})
+
+test_that("singular steps give no outlier signal and fs_outliers says so", {
+    for (name in names(singular_data)) {
+        x <- singular_data[[name]]
+        fit <- suppressWarnings(fs_search(x))
+        out <- fs_outliers(fit)
+        if (!is.na(out$signal))
+            expect_false(out$signal %in% fit$singular$m, label = name)
+        expect_match(paste(capture.output(print(out)), collapse = " "),
+                     "Singular fits at m = .* give no signal", label = name)
+    }
+    # The rare indicator: every fit without unit 100 is singular, and the
+    # units declared before (49 of 100) came only from those fits.
+    fit <- suppressWarnings(fs_search(singular_data$indicator))
+    expect_identical(fit$outliers$units, integer())
+    expect_identical(fit$singular$constant, rep("flag", 49L))
+})
+
+test_that("forward plots of singular searches keep to the distances there are", {
+    grDevices::pdf(NULL)
+    on.exit(grDevices::dev.off())
+    for (name in names(singular_data)) {
+        x <- singular_data[[name]]
+        fit <- suppressWarnings(fs_search(x))
+        plot(fit, which = "minOutside")
+        expect_lt(graphics::par("usr")[4], 100, label = name)
+        plot(fit, which = "distances")
+        expect_lt(graphics::par("usr")[4], 100, label = name)
+        starts <- fs_random_starts(x, k = 10, seed = 3)
+        plot(starts)
+        expect_lt(graphics::par("usr")[4], 100, label = name)
+    }
+})
+
+test_that("random starts give NA at their singular steps and the engine's bits elsewhere", {
+    for (name in names(singular_data)) {
+        x <- singular_data[[name]]
+        res <- fs_random_starts(x, k = 8, seed = 4)
+        expect_true(all(is.na(res$nextDistance) | is.finite(res$nextDistance)), label = name)
+        for (j in seq_len(ncol(res$nextDistance))) {
+            raw <- engine(x, res$starts[j, ], monitor = c("membership", "nextDistance"))
+            membership <- raw$membership == 1L
+            dimnames(membership) <- list(NULL, raw$m)
+            singular <- oracle_singular(x, membership)$m
+            gone <- as.character(res$m) %in% as.character(singular)
+            expect_identical(unname(is.na(res$nextDistance[, j])), gone, label = paste(name, j))
+            expect_identical(unname(res$nextDistance[!gone, j]), raw$nextDistance[!gone],
+                             label = paste(name, j))
+        }
+        expect_match(paste(capture.output(print(res)), collapse = " "), "singular", label = name)
+    }
+})
+
+test_that("searches without singular steps are the engine's, bit for bit", {
+    set.seed(5)
+    x <- matrix(rnorm(60 * 3), 60, 3)
+    start <- c(2, 9, 17, 30, 41)
+    keep <- upper.tri(diag(3), diag = TRUE)
+    for (stat in fs_monitor()) {
+        expect_silent(fit <- fs_search(x, start = start, monitor = stat))
+        raw <- engine(x, start, monitor = stat)
+        value <- fit[[stat]]
+        if (stat == "membership") value <- value * 1L
+        if (stat == "covariances") value <- t(apply(value, 3L, function(S) S[keep]))
+        expect_identical(unname(value), unname(raw[[stat]]), label = stat)
+        expect_null(fit$singular)
+        # minOutside brings what the outlier rule reads along with it.
+        kept <- if (stat == "minOutside") rule_monitor else stat
+        others <- setdiff(c("means", "covariances", "determinants"), kept)
+        for (other in others) expect_null(fit[[other]], label = paste(stat, other))
+    }
+    # Integer data with ties takes the checked path of the random starts,
+    # with the driver's bits.
+    set.seed(6)
+    ties <- matrix(sample(0:30, 50 * 2, TRUE), 50, 2)
+    res <- fs_random_starts(ties, k = 5, seed = 7)
+    raw <- .C("FStrelkRandomStart", x = ties * 1, n = 50L, p = 2L, starts = res$starts - 1L,
+              k = 5L, m0 = 3L, scaled = 0L, nextDistances = double(47 * 5),
+              NAOK = TRUE, PACKAGE = "forwardsearch")$nextDistances
+    expect_true(forwardsearch:::ties_allow_constant_subsets(ties * 1, 3L))
+    expect_identical(unname(c(res$nextDistance)), raw)
+})
+
+test_that("rank deficiency is refused to the tolerance 1e-7, well-conditioned data runs", {
+    set.seed(8)
+    u <- round(rnorm(50), 2)
+    v <- rnorm(50)
+    w <- rnorm(50)
+    # Oracle: ratio of the extreme singular values of the centred data with
+    # unit-variance columns.
+    ratio <- function(x) {
+        d <- svd(scale(x))$d
+        d[length(d)] / d[1L]
+    }
+    cases <- list(
+        list("exact up to rounding", cbind(u, 2 * u + 1)),
+        list("dependence 1e-10", cbind(u, 2 * u + 1 + 1e-10 * v)),
+        list("dependence 1e-5", cbind(u, 2 * u + 1 + 1e-5 * v)),
+        list("sum of two", cbind(u, v, w, u + v)),
+        list("sum of two, noise 1e-4", cbind(u, v, w, u + v + 1e-4 * w)))
+    for (case in cases) {
+        x <- case[[2]]
+        colnames(x) <- paste0("x", seq_len(ncol(x)))
+        refused <- ratio(x) <= 1e-7
+        message <- tryCatch({
+            suppressWarnings(fs_search(x, envelope = "exact"))
+            NA_character_
+        }, error = conditionMessage)
+        expect_identical(!is.na(message), refused, label = case[[1]])
+        if (refused) expect_match(message, "collinear columns.*1e-07.*x1", label = case[[1]])
+        if (ncol(x) == 2L) {
+            boxed <- tryCatch(!is.null(fs_boxplot(x)), error = function(e) FALSE)
+            expect_identical(boxed, !refused, label = paste("boxplot", case[[1]]))
+        }
+    }
+    # The refused ones above were refused by the tolerance, not by luck.
+    expect_gt(ratio(cases[[3]][[2]]), 1e-7)
+    expect_lt(ratio(cases[[2]][[2]]), 1e-7)
+    for (x in list(hbk = robustbase::hbk[, 1:3], stackloss = stackloss, mtcars = mtcars)) {
+        expect_s3_class(fs_search(x, envelope = "exact"), "fs_search")
+        expect_s3_class(fs_boxplot(x), "fs_boxplot")
+    }
+})
