@@ -3,6 +3,10 @@
 #   Rscript job.R envelope N REPS        FScomputeEnvelope against its floor
 #   Rscript job.R memory N P MONITOR     one search, for peak memory (under time -v)
 #   Rscript job.R starts K CORES REPS    fs_random_starts on 1000 x 5
+#   Rscript job.R analysis N P REPS SHIFT   the default analysis against a plain-R search
+#   Rscript job.R scale N P WHAT         one default analysis or engine search, for time
+#                                        and peak memory (under time -v)
+#   Rscript job.R boxplot N P REPS       fs_boxplot
 # Repetitions are interleaved, so that the ratios compare times taken side
 # by side. Writes an .rds file into $FS_BENCH_OUT.
 args <- commandArgs(trailingOnly = TRUE)
@@ -17,6 +21,26 @@ save_result <- function(res, name) saveRDS(res, file.path(out_dir, paste0(name, 
 data <- function(n, p) {
     set.seed(20240 + n + p)
     matrix(rnorm(n * p), n, p)
+}
+# The same data with the last 'shift' share of the units moved by 3 in
+# every coordinate.
+shifted <- function(n, p, shift) {
+    x <- data(n, p)
+    k <- round(shift * n)
+    if (k > 0)
+        x[n - k + seq_len(k), ] <- x[n - k + seq_len(k), ] + 3
+    x
+}
+ns <- asNamespace("forwardsearch")
+# The number of native searches that 'expr' runs, with its value.
+count_searches <- function(expr) {
+    counter <- new.env()
+    counter$n <- 0L
+    count <- bquote(assign("n", .(counter)$n + 1L, envir = .(counter)))
+    suppressMessages(trace("run_search", count, print = FALSE, where = ns))
+    on.exit(suppressMessages(untrace("run_search", where = ns)))
+    value <- expr
+    list(value = value, searches = counter$n)
 }
 
 floor_search <- function(x, m0) {
@@ -38,7 +62,7 @@ if (kind == "search") {
     n <- num[1]; p <- num[2]; reps <- num[3]
     x <- data(n, p)
     start <- seq_len(p + 1)
-    engine <- forwardsearch:::fs_engine
+    engine <- forwardsearch:::run_search
     source(file.path(here, "plain_search.R"))
     runs <- list(
         all = function() engine(x, start),
@@ -95,7 +119,7 @@ if (kind == "memory") {
     x <- data(n, p)
     if (monitor != "baseline") {
         mon <- if (monitor == "all") forwardsearch:::monitor_names else character()
-        res <- forwardsearch:::fs_engine(x, seq_len(p + 1), monitor = mon)
+        res <- forwardsearch:::run_search(x, seq_len(p + 1), monitor = mon)
     }
 }
 
@@ -105,4 +129,59 @@ if (kind == "starts") {
     times <- vapply(seq_len(reps), function(r)
         seconds(fs_random_starts(x, k = k, seed = 1, cores = cores)), 0)
     save_result(list(k = k, cores = cores, times = times), sprintf("starts-%d-%d", k, cores))
+}
+
+if (kind == "analysis") {
+    n <- num[1]; p <- num[2]; reps <- num[3]; shift <- num[4]
+    x <- shifted(n, p, shift)
+    source(file.path(here, "plain_search.R"))
+    start <- seq_len(p + 1)
+    # The analysis as a user runs it (fs_outliers hands back the rule that
+    # fs_search applied), and its parts as fs_search runs them.
+    parts <- function() {
+        x <- ns$check_search_data(x, 1L)
+        t_start <- seconds(units <- ns$choose_start(x, "boxplot", NULL, NULL)$units)
+        # fs_search from the given start searches and applies the rule.
+        t_fit <- seconds(fit <- suppressMessages(fs_search(x, start = units)))
+        t_rule <- seconds(ns$outlier_rule(fit, alpha = 0.01))
+        c(start = t_start, search = t_fit - t_rule, rule = t_rule)
+    }
+    runs <- list(
+        analysis = function() fs_outliers(suppressMessages(fs_search(x))),
+        plain = function() plain_forward_search(x, start),
+        none = function() ns$run_search(x, start, monitor = character()),
+        monitored = function() {
+            monitor <- suppressMessages(ns$default_monitor(n, p + 1L))
+            ns$run_search(x, start, monitor = union(as.vector(monitor), ns$rule_monitor))
+        })
+    times <- matrix(NA_real_, reps, length(runs), dimnames = list(NULL, names(runs)))
+    split <- matrix(NA_real_, reps, 3, dimnames = list(NULL, c("start", "search", "rule")))
+    for (r in seq_len(reps)) {
+        for (k in names(runs))
+            times[r, k] <- seconds(runs[[k]]())
+        split[r, ] <- parts()
+    }
+    counted <- count_searches(fs_outliers(suppressMessages(fs_search(x))))
+    save_result(list(n = n, p = p, shift = shift, times = times, split = split,
+                     searches = counted$searches, declared = length(counted$value$units)),
+                sprintf("analysis-%d-%d-%g", n, p, shift))
+}
+
+if (kind == "scale") {
+    n <- num[1]; p <- num[2]; what <- args[4]
+    x <- data(n, p)
+    took <- switch(what,
+        analysis = seconds(out <- count_searches(fs_outliers(suppressMessages(fs_search(x))))),
+        none = seconds(ns$run_search(x, seq_len(p + 1), monitor = character())))
+    save_result(list(n = n, p = p, what = what, seconds = took,
+                     searches = if (what == "analysis") out$searches,
+                     predicted = ns$search_seconds(n, p, p + 1)),
+                sprintf("scale-%d-%d-%s", n, p, what))
+}
+
+if (kind == "boxplot") {
+    n <- num[1]; p <- num[2]; reps <- num[3]
+    x <- data(n, p)
+    times <- vapply(seq_len(reps), function(r) seconds(fs_boxplot(x)), 0)
+    save_result(list(n = n, p = p, times = times), sprintf("boxplot-%d-%d", n, p))
 }

@@ -30,6 +30,58 @@ cat("Times are medians in seconds over the repetitions; each comparison ran in o
     "its repetitions interleaved, so the ratios compare runs taken side by side.",
     "Ratios are the result, absolute times context.\n\n")
 
+## The default analysis
+a <- read("^analysis-")
+a <- a[order(vapply(a, `[[`, 0, "shift"), vapply(a, `[[`, 0, "p"), vapply(a, `[[`, 0, "n"))]
+amed <- t(vapply(a, function(r) apply(r$times, 2, median), numeric(4)))
+asplit <- t(vapply(a, function(r) apply(r$split, 2, median), numeric(3)))
+cat("## The default analysis\n\n")
+cat("`analysis`: `fs_outliers(fs_search(x))` with every default (the boxplot start, the",
+    "default monitors, the outlier rule, which fs_search applies and fs_outliers hands",
+    "back), as a user runs it; `plain R`: the plain-R search of bench/plain_search.R from",
+    "p + 1 units; `none`: the engine's search with no statistic (run_search);",
+    "`monitored`: the engine's search with the default monitors and what the rule reads.",
+    "The last columns split one default analysis: the start, the search from it",
+    "(fs_search from the given start, its R layer included, without the rule), the rule",
+    "(the rule's own function on that fit); `searches`: native searches that one analysis ran. Standard normal data;",
+    "`shift` is the share of units moved by 3 in every coordinate.\n\n")
+table_md(data.frame(
+    n = vapply(a, `[[`, 0, "n"), p = vapply(a, `[[`, 0, "p"), shift = vapply(a, `[[`, 0, "shift"),
+    analysis = f3(amed[, "analysis"]), `plain R` = f3(amed[, "plain"]), none = f3(amed[, "none"]),
+    monitored = f3(amed[, "monitored"]),
+    `plain / analysis` = f2(amed[, "plain"] / amed[, "analysis"]),
+    `monitored / none` = f2(amed[, "monitored"] / amed[, "none"]),
+    start = f3(asplit[, "start"]), search = f3(asplit[, "search"]), rule = f3(asplit[, "rule"]),
+    `start share` = sprintf("%.0f%%", 100 * asplit[, "start"] / rowSums(asplit)),
+    `rule / search` = sprintf("%.0f%%", 100 * asplit[, "rule"] / asplit[, "search"]),
+    searches = vapply(a, `[[`, 0L, "searches"), declared = vapply(a, `[[`, 0L, "declared"),
+    check.names = FALSE))
+b <- read("^boxplot-")
+for (r in b)
+    cat("fs_boxplot on ", r$n, " x ", r$p, ": ", f3(median(r$times)), " s (median of ",
+        length(r$times), ").\n\n", sep = "")
+sc <- read("^scale-.*[.]rds$")
+if (length(sc)) {
+    cat("### Large data: one default analysis, peak memory of the whole R process (GNU time)\n\n")
+    table_md(data.frame(
+        run = vapply(sc, function(r) sprintf("%d x %d, %s", r$n, r$p,
+                                             if (r$what == "none") "engine search, no statistic"
+                                             else "default analysis"), ""),
+        seconds = vapply(sc, function(r) f3(r$seconds), ""),
+        `cost model` = vapply(sc, function(r) f3(r$predicted), ""),
+        `native searches` = vapply(sc, function(r) if (is.null(r$searches)) "" else
+            as.character(r$searches), ""),
+        `peak RSS (MB)` = vapply(sc, function(r)
+            mb(kb(sprintf("scale-%d-%d-%s", r$n, r$p, r$what)) * 1024), ""),
+        check.names = FALSE))
+    both <- function(n) {
+        an <- Filter(function(r) r$n == n && r$what == "analysis", sc)
+        no <- Filter(function(r) r$n == n && r$what == "none", sc)
+        if (length(an) && length(no)) f2(an[[1]]$seconds / no[[1]]$seconds) else "not run"
+    }
+    cat("Default analysis / engine search at 20000 x 5: ", both(20000), ".\n\n", sep = "")
+}
+
 ## Forward search
 s <- read("^search-")
 s <- s[order(vapply(s, `[[`, 0, "p"), vapply(s, `[[`, 0, "n"))]

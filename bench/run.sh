@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs every benchmark and writes bench/RESULTS.md. Installs the package from
 # this tree into a temporary library and compiles the floor harness there.
-#   bash bench/run.sh            the full set (about 12 minutes on 15 cores)
+#   bash bench/run.sh            the full set (about 25 minutes on 15 cores)
 #   FS_BENCH_JOBS=2 bash ...     comparisons run at a time (default: cores / 2, at most 4)
 set -eu
 bench=$(cd "$(dirname "$0")" && pwd)
@@ -38,7 +38,11 @@ export work
 start=$(date +%s)
 # Longest first, so that the pool stays busy.
 {
+    echo "analysis 8000 10 3 0"; echo "analysis 8000 5 3 0"; echo "analysis 8000 2 3 0"
+    echo "analysis 5000 10 3 0.05"
     echo "search 8000 20 3"; echo "search 8000 10 3"; echo "search 8000 5 5"; echo "search 8000 2 5"
+    for p in 10 5 2; do echo "analysis 2000 $p 7 0"; done
+    echo "boxplot 10000 5 5"
     for p in 20 10 5 2; do echo "search 2000 $p 11"; done
     for n in 4000 1000 200; do echo "envelope $n 5"; done
     for p in 20 10 5 2; do echo "search 500 $p 15"; done
@@ -51,6 +55,14 @@ start=$(date +%s)
 for monitor in baseline none all; do
     peak "memory-$monitor" Rscript "$bench/job.R" memory 8000 20 "$monitor"
     echo "  done: memory $monitor"
+done
+
+# Whole default analyses of large data, one at a time, for time and memory,
+# beside the engine's unmonitored search of the same data.
+for run in "20000 5 analysis" "20000 5 none" "100000 5 analysis"; do
+    set -- $run
+    peak "scale-$1-$2-$3" Rscript "$bench/job.R" scale $run
+    echo "  done: scale $run"
 done
 
 # The random-start driver alone on the machine: its parallel runs use the cores.
