@@ -31,6 +31,34 @@ envelope_at <- function(n, p, m, levels) {
     f_to_distance(matrix(f, length(m)), m, n, p)
 }
 
+# Which side of the exact envelope each value d[i] lies at subset size m[i],
+# for each level: a length(m) x length(levels) matrix of sign(d - band), as
+# sign(d - envelope_at(n, p, m, levels)) gives it, NA where d is NA. Rather
+# than a quantile per cell it takes the envelope's distribution function at
+# d[i] and at d[i] (1 +- 1e-4): the band at level L is the L-quantile of that
+# distribution, so the sign is that of the probability less L wherever the
+# value lies further from the band than 1e-3 of itself, far beyond the
+# rounding of either route (at most about 1e-5 relative, at n = 1e6); the
+# cells closer than that, or where the distribution function is flat in
+# double precision, take the band itself.
+envelope_sides <- function(d, n, p, m, levels) {
+    md <- as.double(m)
+    to_f <- consistency_factor(m, n, p) / ((md^2 - 1) * p / (md * (md - p)))
+    probability <- function(v) stats::pbeta(stats::pf(v^2 * to_f, p, m - p), m + 1, n - m)
+    prob <- probability(d)
+    # the change of the probability per relative change of d
+    slope <- (probability(d * (1 + 1e-4)) - probability(d * (1 - 1e-4))) / 2e-4
+    sides <- vapply(levels, function(L) {
+        side <- sign(prob - L)
+        doubt <- which(!is.na(d) & !(abs(prob - L) > 1e-3 * slope & slope > 0))
+        if (length(doubt))
+            side[doubt] <- sign(d[doubt] - envelope_at(n, p, m[doubt], L)[, 1L])
+        side[is.na(d)] <- NA
+        side
+    }, numeric(length(m)))
+    matrix(sides, length(m))
+}
+
 # The native bisection gives the quantiles of the m'-th smallest of n
 # F(p, m' - p - 1) values for m' = m0 + 1 .. n - 1, which are those of
 # subset sizes m = m' - 1. The last subset size, m = n - 1, is the maximum
@@ -52,7 +80,7 @@ envelope_bisection <- function(n, p, m0, levels, tolerance) {
 simulated_series <- function(n, p, m0, seeds, start, scaled = FALSE, cores = 1L,
                              cluster = NULL) {
     pieces <- split(seq_along(seeds), ceiling(seq_along(seeds) / max(1L, ceiling(
-        length(seeds) / (4L * max(cores, if (inherits(cluster, "cluster")) length(cluster) else 1L))))))
+        length(seeds) / (4L * max(1L, cluster_workers(cluster, cores)))))))
     runs <- if (cores > 1L || !is.null(cluster))
         parallel_map(pieces, simulation_piece, seeds = seeds, size = c(n, p),
                      first = m0, rule = start, scaled = scaled, cores = cores, cluster = cluster)

@@ -83,16 +83,6 @@ subset_classes <- function(series, m, at) {
     list(class = class, m = at[first], start = first)
 }
 
-# Unpacks the T x p(p + 1)/2 covariances of run_search() into p x p x T:
-# column j'(j' + 1)/2 + i' + 1 holds element (i, j) for i' = min(i, j) - 1,
-# j' = max(i, j) - 1.
-unpack_covariances <- function(packed, p) {
-    lo <- pmin(row(diag(p)), col(diag(p))) - 1L
-    hi <- pmax(row(diag(p)), col(diag(p))) - 1L
-    index <- (hi * (hi + 1L)) %/% 2L + lo + 1L
-    array(t(packed)[index, ], c(p, p, nrow(packed)))
-}
-
 # A function of the namespace, so that cluster workers find it by reference.
 # For each item, list(start = row of 'starts', m = subset sizes), the sorted
 # units of the search's subsets at those sizes. One search per item, keeping
@@ -150,7 +140,7 @@ keep_subsets <- function(x, series, starts, m, keep, peak_from, scaled, cores, c
     by_start <- split(wanted$m, wanted$start)
     items <- Map(function(s, mm) list(start = as.integer(s), m = mm), names(by_start), by_start)
     names(items) <- NULL
-    workers <- if (is.null(cluster)) cores else length(cluster)
+    workers <- cluster_workers(cluster, cores)
     pieces <- split(items, ceiling(seq_along(items) / max(1L, ceiling(length(items) /
                                                                        (4L * workers)))))
     names(pieces) <- NULL

@@ -55,10 +55,12 @@ signal_matrix <- function(D, B, m, n, k, first) {
         a[is.na(a)] <- FALSE # a singular fit, no distance: no signal
         a
     }
-    a999 <- over(1L)
-    a9999 <- over(2L)
-    a99999 <- over(3L)
-    abon <- over(4L)
+    combine_signals(over(1L), over(2L), over(3L), over(4L), m, n)
+}
+
+# The signal conditions from the steps above the 99.9%, 99.99%, 99.999% and
+# 1 - alpha bands (logical matrices, one row per step of m).
+combine_signals <- function(a999, a9999, a99999, abon, m, n) {
     ahead <- function(a, j) rbind(a[-seq_len(j), , drop = FALSE],
                                   matrix(FALSE, j, ncol(a)))
     final <- m >= final_part_start(n)
@@ -131,9 +133,10 @@ reference_bands <- function(n, p, m0, m, alpha, envelope, start, default_m0, sca
     }
     if (envelope == "auto")
         envelope <- if (n <= auto_simulation_max) "simulation" else "exact"
+    # The closed form needs no bands: the rule reads the sides of them.
     if (envelope == "exact")
-        return(list(method = "exact", bands = envelope_at(n, p, m, levels), k = 1,
-                    first = max(m0, h), ratio = NULL, n = n, p = p, m = m, levels = levels))
+        return(list(method = "exact", bands = NULL, k = 1, first = max(m0, h), ratio = NULL,
+                    n = n, p = p, m = m, levels = levels))
     entry <- simulation_entry(n, p, if (default_m0) NULL else m0, start, scaled, nsim, cores,
                               cluster)
     all_m <- seq.int(p + 1L, n - 1L)
@@ -248,8 +251,7 @@ calibrated_factor <- function(series, ref, alpha) {
 
 fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = 1000L, cores = 1L,
                         cluster = NULL) {
-    if (!inherits(fit, "fs_search"))
-        stop("'fit' must be a forward search from fs_search()", call. = FALSE)
+    fit <- check_search(fit)
     alpha <- check_alpha(alpha)
     if (is.null(fit$minOutside))
         stop("'fit' must monitor \"minOutside\"", call. = FALSE)
@@ -285,7 +287,17 @@ outlier_rule <- function(fit, alpha, envelope = "auto", nsim = rule_nsim, cores 
     homogeneous <- n
     if (length(d)) {
         nl <- length(ref$levels)
-        conds <- signal_matrix(d, ref$bands[, 3:nl, drop = FALSE], m, n, ref$k, ref$first)
+        # sign(d - band) at every step read, per level (trace levels, 1 - alpha)
+        read <- m >= ref$first
+        sides <- matrix(NA_real_, length(m), nl)
+        if (is.null(ref$bands)) {
+            sides[read, ] <- envelope_sides(d[read], n, p, m[read], ref$levels)
+            over <- function(j) matrix(!is.na(sides[, j]) & sides[, j] > 0)
+            conds <- combine_signals(over(3L), over(4L), over(5L), over(nl), m, n)
+        } else {
+            sides[read, ] <- sign(d[read] - ref$bands[read, , drop = FALSE])
+            conds <- signal_matrix(d, ref$bands[, 3:nl, drop = FALSE], m, n, ref$k, ref$first)
+        }
         hit <- which(conds$any[, 1L])
         if (length(hit)) {
             signal <- m[hit[1L]]
@@ -300,7 +312,7 @@ outlier_rule <- function(fit, alpha, envelope = "auto", nsim = rule_nsim, cores 
         inside <- subset_at(fit, homogeneous)
         units <- which(!inside)
     }
-    trace <- if (length(d)) rule_trace(d, m, ref, signal, condition, validation, alpha)
+    trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
     structure(list(units = units, names = rownames(fit$data)[units], signal = signal,
                    homogeneous = homogeneous, alpha = alpha, n = n, unit_names = rownames(fit$data),
                    singular = fit$singular, steps = length(fit$m), trace = trace),
@@ -311,13 +323,11 @@ outlier_rule <- function(fit, alpha, envelope = "auto", nsim = rule_nsim, cores 
 # condition of the signal and the levels exceeded there, where validation
 # stopped and why, and the steps beyond each band; with the curve and the
 # bands for plot().
-rule_trace <- function(d, m, ref, signal, condition, validation, alpha) {
-    read <- m >= ref$first
-    B <- ref$bands[, seq_along(trace_levels), drop = FALSE]
+rule_trace <- function(d, m, ref, sides, signal, condition, validation, alpha) {
     beyond <- vapply(seq_along(trace_levels), function(j) {
-        if (trace_levels[j] < 0.5) d < B[, j] else d > B[, j]
+        if (trace_levels[j] < 0.5) sides[, j] < 0 else sides[, j] > 0
     }, logical(length(d)))
-    beyond <- matrix(beyond & read, length(d))
+    beyond <- matrix(beyond, length(d))
     beyond[is.na(beyond)] <- FALSE
     table <- data.frame(level = format_level(trace_levels),
                         side = ifelse(trace_levels < 0.5, "below", "above"),
@@ -328,7 +338,7 @@ rule_trace <- function(d, m, ref, signal, condition, validation, alpha) {
     exceeded <- NULL
     if (!is.na(signal)) {
         i <- match(signal, m)
-        up <- trace_levels > 0.5 & d[i] > ref$bands[i, seq_along(trace_levels)]
+        up <- trace_levels > 0.5 & sides[i, seq_along(trace_levels)] > 0
         exceeded <- format_level(trace_levels[which(up)])
     }
     list(method = ref$method, detail = ref$detail, nsim = ref$nsim, k = ref$k,

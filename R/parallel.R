@@ -85,6 +85,14 @@ prepare_cluster <- function(cluster, token) {
         out_of_step()
 }
 
+# How many processes run the pieces: 'cores' without a cluster, else the
+# cluster's workers or the future plan's.
+cluster_workers <- function(cluster, cores) {
+    if (is.null(cluster)) cores
+    else if (identical(cluster, "future")) future::nbrOfWorkers()
+    else length(cluster)
+}
+
 # work(X[[i]], ...) for every element of the list X, in up to 'cores' forked
 # processes, on the workers of the future plan when 'cluster' is "future",
 # or, when 'cluster' is a cluster, on its workers (which must run

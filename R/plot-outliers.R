@@ -16,25 +16,29 @@ plot.fs_outliers <- function(x, main = "Resuperimposed envelopes", ...) {
         m <- tr$m[tr$m <= n_star - 1L]
         list(m = m, band = validation_band(ref, n_star, m, alpha))
     })
-    bands <- tr$bands[, c(2L, 3L, 5L), drop = FALSE]
+    # the rule keeps simulated or given bands; the closed form is computed here
+    bands <- if (is.null(tr$bands)) envelope_at(tr$n, tr$p, tr$m, trace_levels[c(2L, 3L, 5L)])
+             else tr$bands[, c(2L, 3L, 5L), drop = FALSE]
     values <- c(tr$d, bands, unlist(lapply(curves, `[[`, "band")))
     ylim <- range(values[is.finite(values)])
     graphics::plot(tr$m, tr$d, type = "n", ylim = ylim, xlab = "Subset size m",
                    ylab = "Minimum distance outside", main = main, ...)
     graphics::abline(v = tr$first, lty = 3, col = "grey60")
-    graphics::matlines(tr$m, bands, lty = 2, col = "grey50")
+    band_cols <- level_colour(trace_levels[c(2L, 3L, 5L)])
+    graphics::matlines(tr$m, bands, lty = 2, col = band_cols)
     cols <- grDevices::hcl.colors(max(length(curves), 2L), "Viridis")
     for (i in seq_along(curves))
         graphics::lines(curves[[i]]$m, curves[[i]]$band, col = cols[i])
     graphics::lines(tr$m, tr$d, lwd = 2)
-    if (!is.na(x$signal))
-        graphics::abline(v = x$signal, lty = 2, col = "red")
+    draw_signal(x$signal)
     graphics::legend("topleft", bty = "n", cex = 0.8,
-                     legend = c("minOutside", "99%, 99.9%, 99.999% bands for n",
+                     legend = c("minOutside", paste(format_level(trace_levels[c(2L, 3L, 5L)]),
+                                                    "band for n"),
                                 if (length(curves))
                                     paste0(format_level(1 - alpha), " envelopes, n* = ",
                                            n_stars[1L], " ... ", n_stars[length(n_stars)])),
-                     lty = c(1, 2, if (length(curves)) 1), lwd = c(2, 1, if (length(curves)) 1),
-                     col = c("black", "grey50", if (length(curves)) cols[length(cols)]))
+                     lty = c(1, 2, 2, 2, if (length(curves)) 1),
+                     lwd = c(2, 1, 1, 1, if (length(curves)) 1),
+                     col = c("black", band_cols, if (length(curves)) cols[length(cols)]))
     invisible(x)
 }

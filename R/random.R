@@ -77,11 +77,10 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
     m0 <- check_count(m0, "m0", min = p + 1L, max = n - 1L)
     scaled <- check_flag(scaled, "scaled")
     seed <- check_seed(seed)
-    if (!is.null(cluster) && !inherits(cluster, "cluster"))
-        stop("'cluster' must be a cluster from parallel::makeCluster()", call. = FALSE)
+    cluster <- check_cluster(cluster)
     cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
              else check_count(cores, "cores", min = 1L)
-    workers <- if (is.null(cluster)) cores else length(cluster)
+    workers <- cluster_workers(cluster, cores)
     check_native_length(as.double(n) * p, "'x' holds n x p =")
     chunk <- chunk_size(if (!is.null(chunk)) check_count(chunk, "chunk", min = 1L), k, workers,
                         n - m0)
@@ -165,6 +164,7 @@ plot.fs_random_starts <- function(x, envelope = NULL, levels = c(0.01, 0.5, 0.99
                       col = grDevices::adjustcolor("grey30", 0.3), ylim = ylim,
                       xlab = "Subset size m", ylab = "(m + 1)-th smallest distance",
                       main = main, ...)
+    draw_isolated(x$m, x$nextDistance, grDevices::adjustcolor("grey30", 0.3))
     if (!x$scaled)
         draw_envelope(x$m, env, attr(envelope, "levels"))
     if (clipped)

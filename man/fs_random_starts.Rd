@@ -45,9 +45,12 @@ fs_groups(x, m = NULL)
   pipes to the processes within what \code{select()} can wait on), is
   lowered to that bound with a message; the result does not change.}
 \item{cluster}{a cluster from \code{parallel::makeCluster}, which may span
-  several machines with the package installed; used instead of \code{cores}.
-  Its workers load the package from the library it was loaded from in this
-  session if they have it, else from their own libraries.}
+  several machines with the package installed, or \code{"future"}: the
+  workers of the plan set with \code{future::plan()} (this needs the package
+  \pkg{future.apply}), the route to schedulers such as Slurm through
+  \pkg{future.batchtools}; used instead of \code{cores}. A cluster's workers
+  load the package from the library it was loaded from in this session if
+  they have it, else from their own libraries.}
 \item{chunk}{the number of starts handed to native code at a time; by default
   about four chunks a worker, and never more than the
   \eqn{\lfloor (2^{31} - 1) / (n - m_0) \rfloor}{floor((2^31 - 1) / (n - m0))} starts whose

@@ -47,6 +47,11 @@ test_that("random starts give the searches from each start, whatever the chunks 
     skip_on_os("windows")
     forked <- fs_random_starts(x, k = 12, m0 = 4, seed = 3, cores = 2, chunk = 2)
     expect_identical(forked$nextDistance, one$nextDistance)
+    skip_if_not_installed("future.apply")
+    old <- future::plan(future::multisession, workers = 2L)
+    on.exit(future::plan(old), add = TRUE)
+    planned <- fs_random_starts(x, k = 12, m0 = 4, seed = 3, cluster = "future")
+    expect_identical(planned[names(planned) != "call"], one[names(one) != "call"])
 })
 
 test_that("cores beyond the machine's are capped with a message, with the same result", {
