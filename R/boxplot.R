@@ -285,10 +285,22 @@ print.fs_boxplot <- function(x, ...) {
     invisible(x)
 }
 
+# The units beyond the outer contour of 'box' to label in a panel of (u, v):
+# all of them, or the label_max farthest from the centre on the panel's scale.
+farthest_beyond <- function(u, v, box, axes, label_max) {
+    beyond <- box$beyond
+    if (length(beyond) <= label_max)
+        return(beyond)
+    far <- ((u[beyond] - box$center[axes[1L]]) / diff(range(u)))^2 +
+        ((v[beyond] - box$center[axes[2L]]) / diff(range(v)))^2
+    beyond[order(far, decreasing = TRUE)[seq_len(label_max)]]
+}
+
 # Scatterplot matrix of the variables 'vars' (numbers or names): every panel
 # shows a pair with its inner contour (solid), outer contour (dashed) and
-# robust centre, and labels the units beyond the outer contour.
-plot.fs_boxplot <- function(x, vars = seq_len(ncol(x$data)), labels = TRUE,
+# robust centre, and labels the units beyond the outer contour (the
+# label_max farthest where there are more).
+plot.fs_boxplot <- function(x, vars = seq_len(ncol(x$data)), labels = TRUE, label_max = 10L,
                             col = c("grey30", "blue", "red"),
                             main = "Robust bivariate boxplots", ...) {
     names <- colnames(x$data)
@@ -299,6 +311,7 @@ plot.fs_boxplot <- function(x, vars = seq_len(ncol(x$data)), labels = TRUE,
         stop("'vars' must select at least 2 distinct variables among ",
              paste(names, collapse = ", "), call. = FALSE)
     labels <- check_flag(labels, "labels")
+    label_max <- check_count(label_max, "label_max", min = 0L)
     key <- vapply(x$pairs, function(b) paste(b$vars, collapse = ":"), "")
     k <- length(vars)
     op <- graphics::par(mfrow = c(k, k), mar = rep(0.25, 4), oma = c(5, 3, 5, 3),
@@ -332,9 +345,11 @@ plot.fs_boxplot <- function(x, vars = seq_len(ncol(x$data)), labels = TRUE,
             graphics::points(box$center[axes[1L]], box$center[axes[2L]], pch = 3, col = col[2L])
             if (length(box$beyond)) {
                 graphics::points(u[box$beyond], v[box$beyond], col = col[3L], pch = 19, cex = 0.6)
-                if (labels)
-                    graphics::text(u[box$beyond], v[box$beyond], x$units[box$beyond], pos = 3,
-                                   cex = 0.7, col = col[3L], xpd = NA)
+                if (labels) {
+                    named <- farthest_beyond(u, v, box, axes, label_max)
+                    graphics::text(u[named], v[named], x$units[named], pos = 3, cex = 0.7,
+                                   col = col[3L], xpd = NA)
+                }
             }
         }
     }

@@ -101,13 +101,6 @@ subsets_at <- function(data, start, scaled, steps, means = NULL, covariances = N
     }, logical(n))
 }
 
-# The packed T x p (p + 1) / 2 covariances of run_search() as p x p x T.
-unpack_covariances <- function(packed, p) {
-    lo <- pmin(row(diag(p)), col(diag(p))) - 1L
-    hi <- pmax(row(diag(p)), col(diag(p))) - 1L
-    array(t(packed)[(hi * (hi + 1L)) %/% 2L + lo + 1L, ], c(p, p, nrow(packed)))
-}
-
 # Membership at the offered steps as, for each unit, the 0-based indices of
 # the steps at which it enters or leaves the subset (entering first): the
 # page's compact form of an n x S logical matrix.

@@ -63,10 +63,10 @@ check_boxplot_pairs <- function(x, arg = "x") {
 }
 
 # At least 'min' rows ('what' says how the minimum arises, as "p + 1").
-check_rows <- function(x, min, what = min, arg = "x") {
+check_rows <- function(x, min, what = NULL, arg = "x") {
     if (nrow(x) < min)
-        stop("'", arg, "' must have at least ", what, " = ", min, " rows (n = ", nrow(x),
-             ", p = ", ncol(x), ")", call. = FALSE)
+        stop("'", arg, "' must have at least ", if (!is.null(what)) paste(what, "= "), min,
+             " rows (n = ", nrow(x), ", p = ", ncol(x), ")", call. = FALSE)
     x
 }
 

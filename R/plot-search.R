@@ -69,9 +69,35 @@ draw_envelope <- function(m, env, levels) {
                      title = "Envelope", cex = 0.8)
 }
 
+# Values of the series y (columns, drawn as lines against m in colours col)
+# whose neighbours are both missing, as where every other fit is singular:
+# a line leaves them out, so each is drawn as a point.
+draw_isolated <- function(m, y, col, cex = 0.6) {
+    y <- as.matrix(y)
+    alone <- isolated_values(y)
+    if (any(alone)) {
+        at <- which(alone, arr.ind = TRUE)
+        graphics::points(m[at[, 1L]], y[alone], pch = 20, cex = cex,
+                         col = rep_len(col, ncol(y))[at[, 2L]])
+    }
+}
+
+# Which values of each column of the matrix y have no value above or below.
+isolated_values <- function(y) {
+    ok <- !is.na(y)
+    if (nrow(y) < 2L)
+        return(ok)
+    before <- rbind(FALSE, ok[-nrow(y), , drop = FALSE])
+    after <- rbind(ok[-1L, , drop = FALSE], FALSE)
+    ok & !before & !after
+}
+
 # The signal of the outlier rule, as a dotted line labelled at the top.
 mark_signal <- function(x) {
-    signal <- if (!is.null(x$outliers)) x$outliers$signal else NA
+    draw_signal(if (!is.null(x$outliers)) x$outliers$signal else NA)
+}
+
+draw_signal <- function(signal) {
     if (is.na(signal))
         return(invisible())
     graphics::abline(v = signal, col = "grey40", lty = 3)
@@ -95,6 +121,7 @@ plot_min_outside <- function(x, envelope, levels, main = "Minimum distance outsi
         ylim <- range(c(x$minOutside, env[is.finite(env)]), na.rm = TRUE)
     graphics::plot(m, x$minOutside, type = "l", lwd = 2, ylim = ylim, xlab = "Subset size m",
                    ylab = "Minimum Mahalanobis distance outside", main = main, ...)
+    draw_isolated(m, x$minOutside, "black")
     if (x$scaled)
         graphics::mtext("scaled distances: the envelopes are for unscaled ones", cex = 0.8)
     else
@@ -126,6 +153,7 @@ plot_boundary <- function(x, what, main = boundary_titles[[what]], ...) {
     m <- x$m[seq_along(series)]
     graphics::plot(m, series, type = "l", lwd = 2, xlab = "Subset size m",
                    ylab = if (what == "gap") "Gap" else "Mahalanobis distance", main = main, ...)
+    draw_isolated(m, series, "black")
     mark_signal(x)
     label_singular(x)
 }

@@ -89,12 +89,8 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
     named <- function(v, at) if (!is.null(v)) stats::setNames(v, at)
     covariances <- NULL
     if (!is.null(fit$covariances)) {
-        # Column of the packed triangle that holds element (i, j) of S:
-        # j' (j' + 1) / 2 + i' for i' = min(i, j), j' = max(i, j), 0-based.
-        lo <- pmin(row(diag(p)), col(diag(p))) - 1L
-        hi <- pmax(row(diag(p)), col(diag(p))) - 1L
-        packed <- (hi * (hi + 1L)) %/% 2L + lo + 1L
-        covariances <- array(t(fit$covariances)[packed, ], c(p, p, steps), list(vars, vars, m))
+        covariances <- array(t(fit$covariances)[packed_index(p), ], c(p, p, steps),
+                             list(vars, vars, m))
     }
     membership <- NULL
     joined <- NULL

@@ -81,9 +81,7 @@ singular_steps <- function(fit, vars) {
     corr_det <- fit$determinants / apply(variances, 1L, prod)
     check <- which(!(corr_det > rank_tolerance^2 * p^p) & !rowSums(constant) & finite &
                    rowSums(!is.finite(fit$covariances)) == 0L & p > 1L)
-    lo <- pmin(row(diag(p)), col(diag(p))) - 1L
-    hi <- pmax(row(diag(p)), col(diag(p))) - 1L
-    packed <- (hi * (hi + 1L)) %/% 2L + lo + 1L
+    packed <- packed_index(p)
     for (t in check) {
         corr <- stats::cov2cor(matrix(fit$covariances[t, packed], p, p))
         values <- eigen(corr, symmetric = TRUE, only.values = TRUE)$values

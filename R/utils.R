@@ -61,3 +61,17 @@ ask_between_plots <- function(ask, count) {
         ask <- count > 1L && grDevices::dev.interactive()
     if (ask) graphics::par(ask = TRUE)
 }
+
+# Column of the packed T x p (p + 1) / 2 covariances of run_search() that
+# holds element (i, j) of S, as a p x p matrix: j' (j' + 1) / 2 + i' + 1 for
+# i' = min(i, j) - 1, j' = max(i, j) - 1.
+packed_index <- function(p) {
+    lo <- pmin(row(diag(p)), col(diag(p))) - 1L
+    hi <- pmax(row(diag(p)), col(diag(p))) - 1L
+    (hi * (hi + 1L)) %/% 2L + lo + 1L
+}
+
+# The packed covariances as p x p x T.
+unpack_covariances <- function(packed, p) {
+    array(t(packed)[packed_index(p), ], c(p, p, nrow(packed)))
+}

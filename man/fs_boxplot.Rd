@@ -17,7 +17,7 @@ fs_boxplot(x, inner = 0.5, outer = 0.99)
 \method{print}{fs_boxplot}(x, \dots)
 
 \method{plot}{fs_boxplot}(x, vars = seq_len(ncol(x$data)), labels = TRUE,
-     col = c("grey30", "blue", "red"), main = "Robust bivariate boxplots", \dots)
+     label_max = 10L, col = c("grey30", "blue", "red"), main = "Robust bivariate boxplots", \dots)
 }
 \arguments{
   \item{x}{for \code{fs_boxplot}, a numeric matrix or data frame with at
@@ -31,6 +31,9 @@ fs_boxplot(x, inner = 0.5, outer = 0.99)
   \item{vars}{the variables to show, at least two, by number or by name.}
   \item{labels}{whether to label the units beyond the outer contour with
     their row names (or row numbers).}
+  \item{label_max}{the most units labelled in a panel: where more lie beyond
+    its outer contour, the \code{label_max} farthest from the centre (on the
+    panel's scale) are labelled, so that large samples stay legible.}
   \item{col}{colours of the points, of the contours and of the units beyond
     the outer contour.}
   \item{main}{the title above the matrix of panels; a key under it names the

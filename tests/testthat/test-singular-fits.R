@@ -99,6 +99,13 @@ test_that("forward plots of singular searches keep to the distances there are", 
     }
 })
 
+test_that("values with singular steps on both sides are the ones drawn as points", {
+    y <- matrix(c(NA, 1, NA, 2, 3, NA, 4, NA, NA, 5), 5)
+    expect_identical(forwardsearch:::isolated_values(y),
+                     matrix(c(FALSE, TRUE, FALSE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE, TRUE), 5))
+    expect_identical(forwardsearch:::isolated_values(matrix(7)), matrix(TRUE))
+})
+
 test_that("random starts give NA at their singular steps and the engine's bits elsewhere", {
     for (name in names(singular_data)) {
         x <- singular_data[[name]]

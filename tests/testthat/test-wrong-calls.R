@@ -217,11 +217,12 @@ bad_calls <- list(
     list("fs_boxplot", list(x = matrix(letters[1:8], 4)), "'x' must be a numeric"),
     list("fs_boxplot", list(x = box_x, inner = 1), "'inner'"),
     list("fs_boxplot", list(x = box_x, outer = 0.3), "'outer' must be greater than 'inner'"),
-    list("fs_boxplot", list(x = box_x[1:3, ]), "'x' must have at least 4 = 4 rows"),
+    list("fs_boxplot", list(x = box_x[1:3, ]), "^'x' must have at least 4 rows \\(n = 3, p = 2\\)$"),
     list("fs_boxplot", list(x = cbind(1:10, 2 * (1:10))), "lie on a line in variables 'V1' and 'V2'"),
     list("plot", list(x = boxplots, vars = 1), "'vars' must select at least 2"),
     list("plot", list(x = boxplots, vars = c("V1", "nope")), "'vars' must select at least 2"),
     list("plot", list(x = boxplots, labels = NA), "'labels' must be TRUE or FALSE"),
+    list("plot", list(x = boxplots, label_max = -1), "'label_max' must be between 0 and"),
     # the curve wrappers
     list("bspline_curve", list(x = 1:4, y = 1:5), "'x' and 'y' must have the same length"),
     list("bspline_curve", list(x = c(1, NA, 3, 4), y = 1:4), "NA/NaN/Inf in foreign function call"),
