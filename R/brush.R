@@ -133,7 +133,7 @@ brush_envelope <- function(n, p, m0, m, scaled) {
     levels <- c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999)
     env <- fs_envelope(n, p, m0, levels)
     env <- unclass(env)[as.character(m), , drop = FALSE]
-    list(levels = colnames(env),
+    list(levels = colnames(env), colours = level_colour(levels),
          values = unname(lapply(seq_len(ncol(env)), function(j)
              signif(env[, j], brush_distance_digits))))
 }

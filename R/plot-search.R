@@ -275,10 +275,17 @@ plot_series <- function(x, what, ylab, main = NULL, ...) {
         if (x$p == 1L) series <- t(series)
         labels <- outer(vars, vars, paste, sep = ":")[keep]
     }
-    cols <- grDevices::hcl.colors(max(ncol(series), 2L), "Dark 3")[seq_len(ncol(series))]
-    graphics::matplot(x$m, series, type = "l", lty = 1, col = cols, xlab = "Subset size m",
+    k <- ncol(series)
+    # beyond six series hues alone are hard to tell apart: three line types
+    # to a hue
+    types <- if (k > 6L) 3L else 1L
+    hue <- (seq_len(k) - 1L) %/% types + 1L
+    cols <- grDevices::hcl.colors(max(hue, 2L), "Dark 3")[hue]
+    ltys <- (seq_len(k) - 1L) %% types + 1L
+    graphics::matplot(x$m, series, type = "l", lty = ltys, col = cols, xlab = "Subset size m",
                       ylab = ylab, main = if (is.null(main)) ylab else main, ...)
-    graphics::legend("topleft", legend = labels, lty = 1, col = cols, bty = "n", cex = 0.8)
+    graphics::legend("topleft", legend = labels, lty = ltys, col = cols, bty = "n", cex = 0.8,
+                     ncol = if (k > 8L) 2L else 1L)
 }
 
 # det S by m on a log scale. Determinants that overflow to Inf or underflow

@@ -130,8 +130,8 @@ print.fs_random_starts <- function(x, ...) {
     final <- x$nextDistance[nrow(x$nextDistance), ]
     if (any(!is.na(final)))
         cat("Distance at m = n - 1: median", format(stats::median(final, na.rm = TRUE), digits = 4),
-            "range", paste(format(range(final, na.rm = TRUE), digits = 4), collapse = " - "),
-            "\n")
+            "range", paste0(paste(format(range(final, na.rm = TRUE), digits = 4), collapse = " - "),
+                            "\n"))
     singular <- colSums(is.na(x$nextDistance)) > 0L
     if (any(singular))
         cat(strwrap(paste0(sum(singular), " of ", length(singular), " searches have singular ",

@@ -306,7 +306,7 @@
     return p;
   }
   function drawEnvelope(p, ctx, xs, env) {
-    var cols = ["#1b9e77", "#7570b3", "#d95f02", "#e7298a", "#66a61e", "#a6761d"];
+    var cols = env.colours; // each level's colour, as in the package's R plots
     var ex = env.m || xs;
     ctx.setLineDash([5, 3]); ctx.lineWidth = 1.2;
     env.values.forEach(function (v, k) {

@@ -51,6 +51,8 @@ test_that("the hbk page carries the fit's labels, steps, distances and membershi
     expect_digits(page$minOutside$value, unname(fit$minOutside))
     env <- fs_envelope(fit$n, fit$p, fit$m0)
     expect_digits(t(page$envelope$values), unname(unclass(env)))
+    # each level in the colour the R plots give it
+    expect_identical(page$envelope$colours, forwardsearch:::level_colour(attr(env, "levels")))
     expect_lte(max(abs(t(page$data) - unname(fit$data)) / abs(unname(fit$data)), na.rm = TRUE), 5e-6)
 })
 

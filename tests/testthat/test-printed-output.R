@@ -34,6 +34,7 @@ test_that("one variable reads as one variable with a quartile start", {
     out <- capture.output(print(fs_search(faithful)))
     expect_match(out[1], "272 units and 2 variables$")
     expect_match(out[2], "inside the robust bivariate boxplots$")
+    expect_false(any(grepl(" $", capture.output(print(fs_random_starts(faithful, k = 5, seed = 1))))))
 })
 
 test_that("fs_envelope starts at m0 = p + 1 by default", {
