@@ -74,6 +74,25 @@ curve_sectors <- function(x, y, curve, center) {
     dx <- x - center[1L]
     dy <- y - center[2L]
     dist <- sqrt(dx * dx + dy * dy)
+    out <- rep(NA_real_, length(x))
+    # Nearer the centre than the line of any segment: inside, as the routine
+    # finds it too (it meets the curve beyond the unit, or nowhere). Only the
+    # others need their segment. (Far units may lie on a line through a
+    # joint, which the routine can miss: they keep the segment test.)
+    near <- min(abs(offset[!tiny]))
+    out[dist >= tau * radius & dist < (1 - 1e-9) * near] <- 0
+    rest <- which(is.na(out))
+    if (length(rest) < length(x)) {
+        out[rest] <- curve_sectors_of(dx[rest], dy[rest], dist[rest], sigma, theta, ex, ey, len,
+                                      offset, radius, tau, m)
+        return(out)
+    }
+    curve_sectors_of(dx, dy, dist, sigma, theta, ex, ey, len, offset, radius, tau, m)
+}
+
+# The segment-by-segment part of curve_sectors() for units at (dx, dy) from
+# the centre, at distance dist.
+curve_sectors_of <- function(dx, dy, dist, sigma, theta, ex, ey, len, offset, radius, tau, m) {
     phi <- sigma * atan2(dy, dx)
     phi <- phi + (2 * pi) * (phi < theta[1L])
     k <- findInterval(phi, theta)
@@ -84,7 +103,7 @@ curve_sectors <- function(x, y, curve, center) {
     certain <- phi - theta[k] >= 1.25 * tau & theta[k + 1L] - phi >= 1.25 * tau &
         dist >= tau * radius & dist <= 1e6 * radius & abs(side) > tau * (radius + dist)
     certain <- which(certain)
-    out <- rep(NA_real_, length(x))
+    out <- rep(NA_real_, length(dx))
     out[certain] <- as.double(side[certain] < 0)
     out
 }
@@ -136,9 +155,19 @@ inner_contour <- function(x, y, inner) {
 # units left when it was taken. The vertices are in the hull routine's order;
 # hull_in_order() gives chull's.
 peel_hulls <- function(x, y, target) {
+    peeled <- if (length(x) >= deep_min_units) peel_around_deep(x, y, target)
+    if (is.null(peeled)) peel_all(x, y, target) else peeled
+}
+
+# Below this many units peeling all of them costs little.
+deep_min_units <- 1000L
+
+# peel_hulls() on all the units, every hull taken from all the units left.
+peel_all <- function(x, y, target) {
     vertices <- hull_routine()
     keep <- seq_along(x)
-    points <- cbind(x, y) # the coordinates of the units kept
+    coordinates <- cbind(x, y)
+    points <- coordinates # the coordinates of the units kept
     hulls <- list()
     sizes <- integer()
     repeat {
@@ -148,10 +177,116 @@ peel_hulls <- function(x, y, target) {
         hulls[[length(hulls) + 1L]] <- keep[res]
         sizes[length(hulls)] <- count
         if (count < target) break
-        keep <- keep[-res]
-        points <- points[-res, , drop = FALSE]
+        # a logical subscript: negative ones cost several times as much
+        left <- rep.int(TRUE, count)
+        left[res] <- FALSE
+        keep <- keep[left]
+        points <- coordinates[keep, , drop = FALSE]
     }
     list(hulls = hulls, sizes = sizes)
+}
+
+# peel_hulls() without the deepest units: the hulls of the other units, with
+# the deep units counted as left. A unit strictly inside a hull of the others
+# is no vertex of it, nor of any hull outside that one, so when the deep units
+# lie well inside the last hull taken (by far more than the rounding of the
+# hull routine's cross products) the hulls, and hence the sizes, are those of
+# peel_all(). That needs the hull routine to pick the same vertices from the
+# same units whatever other units lie inside, which holds where no two of
+# them tie; ties (a repeated coordinate, three vertices on a line) and deep
+# units not well inside give NULL, and peel_all() decides.
+peel_around_deep <- function(x, y, target) {
+    if (anyDuplicated(x) || anyDuplicated(y))
+        return(NULL)
+    deep <- deepest_units(x, y, deep_share)
+    if (is.null(deep))
+        return(NULL)
+    vertices <- hull_routine()
+    keep <- which(!deep) # the units peeled
+    coordinates <- cbind(x, y)
+    points <- coordinates[keep, , drop = FALSE]
+    left_inside <- sum(deep)
+    hulls <- list()
+    sizes <- integer()
+    repeat {
+        if (length(keep) < 3L)
+            return(NULL)
+        res <- vertices(points)
+        if (length(res) < 3L)
+            return(NULL)
+        hulls[[length(hulls) + 1L]] <- keep[res]
+        count <- length(keep) + left_inside
+        sizes[length(hulls)] <- count
+        if (count < target) break
+        left <- rep.int(TRUE, length(keep))
+        left[res] <- FALSE
+        keep <- keep[left]
+        points <- coordinates[keep, , drop = FALSE]
+    }
+    hull <- hulls[[length(hulls)]]
+    if (!strictly_convex(x, y, hulls) || !well_inside(x[deep], y[deep], x[hull], y[hull]))
+        return(NULL)
+    list(hulls = hulls, sizes = sizes)
+}
+
+# The share of units left out of the peeling, by their robust distance.
+deep_share <- 0.4
+
+# The units whose squared distance from the medians, under the robust scales
+# (MAD) and correlation (Gnanadesikan and Kettenring's, from the MADs of the
+# sum and difference of the standardised coordinates), is among the smallest
+# 'share' of all; any central set serves, as peel_around_deep() checks it.
+# NULL where the scales or the correlation degenerate.
+deepest_units <- function(x, y, share) {
+    a <- x - stats::median(x)
+    a <- a / stats::median(abs(a))
+    b <- y - stats::median(y)
+    b <- b / stats::median(abs(b))
+    plus <- stats::mad(a + b)^2
+    minus <- stats::mad(a - b)^2
+    r <- (plus - minus) / (plus + minus)
+    if (!all(is.finite(c(a, b, r))) || abs(r) > 0.999)
+        return(NULL)
+    d <- (a * a - 2 * r * a * b + b * b) / (1 - r * r)
+    d <= sort(d, partial = floor(share * length(x)))[floor(share * length(x))]
+}
+
+# Whether the vertices of every hull (units of x, y, in the hull routine's
+# cyclic order) all turn the same way by a clear margin, so that no three of
+# them lie on a line.
+strictly_convex <- function(x, y, hulls) {
+    h <- lengths(hulls)
+    units <- unlist(hulls, use.names = FALSE)
+    # the position of each vertex's successor within its own hull
+    first <- cumsum(c(1L, h[-length(h)]))
+    nxt <- seq_along(units) + 1L
+    nxt[cumsum(h)] <- first
+    ex <- x[units[nxt]] - x[units]
+    ey <- y[units[nxt]] - y[units]
+    turn <- ex * ey[nxt] - ey * ex[nxt]
+    margin <- 1e-9 * rep(vapply(split(pmax(abs(ex), abs(ey)), rep(seq_along(h), h)), max, 0)^2, h)
+    sign <- rep(vapply(split(turn, rep(seq_along(h), h)), function(t) sign(t[1L]), 0), h)
+    all(sign * turn > margin)
+}
+
+# Whether every point (px, py) lies inside the convex polygon (hx, hy) farther
+# from each edge than 1e-9 of the polygon's extent.
+well_inside <- function(px, py, hx, hy) {
+    o <- order(atan2(hy - sum(hy) / length(hy), hx - sum(hx) / length(hx)))
+    hx <- hx[o]
+    hy <- hy[o]
+    h <- length(hx)
+    extent <- max(diff(range(hx)), diff(range(hy)))
+    for (i in seq_len(h)) {
+        j <- if (i == h) 1L else i + 1L
+        ex <- hx[j] - hx[i]
+        ey <- hy[j] - hy[i]
+        # distance to the left of the edge, in counterclockwise order
+        side <- (ex * (py - hy[i]) - ey * (px - hx[i])) / sqrt(ex * ex + ey * ey)
+        if (!all(side > 1e-9 * extent))
+            return(FALSE)
+    }
+    TRUE
 }
 
 # Hull d of peel_hulls() result 'peeled', its vertices in chull's order:
