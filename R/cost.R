@@ -10,6 +10,17 @@ search_seconds <- function(n, p, m0) {
     as.double(n) * (n - m0) * (8.9e-9 + 2.8e-9 * p + 6.7e-10 * p^2)
 }
 
+# Seconds a start rule takes on n units and p variables, about: the boxplot
+# start works on the p (p - 1) / 2 pairs of variables, the MCD start on
+# subsets and concentration steps that grow with n and p. Fitted to starts
+# at n = 20 to 200, p = 2 to 8 (within 40%).
+start_seconds <- function(n, p, start) {
+    switch(start,
+        boxplot = 7e-4 + 8e-4 * p * (p - 1) / 2,
+        mcd = 1e-3 + 5e-5 * n * (1 + p / 4 + p^2 / 64),
+        0)
+}
+
 # Announces work expected to take more than 'limit' seconds.
 announce_long_search <- function(seconds, what, limit = 10) {
     if (seconds > limit)

@@ -15,8 +15,9 @@
 #     99.99%, or d(n - 2) above 99.9%, or d(n - 1) above the 1 - alpha
 #     band (at the last step a Bonferroni bound).
 # With simulated bands the signal bands are multiplied by one factor k, set
-# on the simulated searches themselves so that the whole rule declares
-# outliers in a share alpha of them.
+# so that the whole rule declares outliers in a share alpha of the simulated
+# searches, each read against bands fitted on the other searches only
+# (calibrated_factor()).
 # Validation. After a signal at m, envelopes are computed afresh for sample
 # sizes n* = m - 1, m, m + 1, ... and the search is read against each: the
 # first n* for which one of the last three values d(n* - 3), d(n* - 2),
@@ -40,8 +41,20 @@ auto_simulation_max <- 200L
 # factor k per alpha.
 simulation_cache <- new.env(parent = emptyenv())
 
-# Default number of simulated searches of the rule.
-rule_nsim <- 1000L
+# The number of simulated searches of the rule, by default: as many as
+# about rule_budget seconds of one core allow, between 1000 and 8000. On
+# fresh samples the rule's size errs by about (alpha / nsim)^(1/2), as the
+# share of fresh values beyond an empirical quantile does: 0.3% at 1000,
+# 0.16% at 4000 for alpha = 1%. At n = 200 the robust starts of 1000
+# searches alone take about that long.
+rule_budget <- 12
+rule_sims <- function(n, p, start) {
+    each <- search_seconds(n, p, p + 1L) + start_seconds(n, p, start)
+    as.integer(100 * min(80, max(10, floor(rule_budget / (100 * each)))))
+}
+
+# The start rule a fit's simulated searches use: a given start as a random one.
+simulated_start <- function(fit) if (fit$start_method == "given") "random" else fit$start_method
 
 # Signal conditions as a logical matrix (one row per step of m, one column
 # per series in D), with bands B (rows as m; columns 0.999, 0.9999, 0.99999
@@ -139,23 +152,29 @@ reference_bands <- function(n, p, m0, m, alpha, envelope, start, default_m0, sca
                     n = n, p = p, m = m, levels = levels))
     entry <- simulation_entry(n, p, if (default_m0) NULL else m0, start, scaled, nsim, cores,
                               cluster)
-    all_m <- seq.int(p + 1L, n - 1L)
-    B_all <- simulated_bands(entry$series, levels)
-    exact_all <- envelope_at(n, p, all_m, 1 - alpha)[, 1L]
-    ratio_all <- B_all[, length(levels)] / exact_all
-    # The first step that 99% of the simulated searches reach: from there the
-    # bands stand on (almost) all of them.
-    reached <- rowMeans(!is.na(entry$series))
-    first <- max(m0, all_m[which(reached >= 0.99)[1L]])
-    ref <- list(method = "simulation", nsim = ncol(entry$series), bands = B_all, k = 1,
-                first = first, ratio = ratio_all, n = n, p = p, m = all_m, levels = levels)
+    ref <- simulated_reference(entry$series, n, p, m0, alpha)
     key <- format(alpha, digits = 15)
     if (is.null(entry$k[[key]]))
-        entry$k[[key]] <- calibrated_factor(entry$series, ref, alpha)
+        entry$k[[key]] <- calibrated_factor(entry$series, n, p, m0, alpha)
     ref$k <- entry$k[[key]]
-    rows <- match(m, all_m)
-    ref$bands <- B_all[rows, , drop = FALSE]
+    ref$bands <- ref$bands[match(m, ref$m), , drop = FALSE]
     ref
+}
+
+# Bands of the rule from simulated series (rows m = p + 1 .. n - 1) for
+# every step, with factor 1: the bands at trace_levels and 1 - alpha, the
+# ratio of the simulated to the closed-form 1 - alpha band, and the first
+# step read, the first that 99% of the simulated searches reach (from there
+# the bands stand on almost all of them), at least m0.
+simulated_reference <- function(series, n, p, m0, alpha) {
+    levels <- c(trace_levels, 1 - alpha)
+    all_m <- seq.int(p + 1L, n - 1L)
+    B <- simulated_bands(series, levels)
+    reached <- rowMeans(!is.na(series))
+    list(method = "simulation", nsim = ncol(series), bands = B, k = 1,
+         first = max(m0, all_m[which(reached >= 0.99)[1L]]),
+         ratio = B[, length(levels)] / envelope_at(n, p, all_m, 1 - alpha)[, 1L],
+         n = n, p = p, m = all_m, levels = levels)
 }
 
 # The cached simulated series for the key, simulated when missing. Each
@@ -168,9 +187,8 @@ simulation_entry <- function(n, p, m0, start, scaled, nsim, cores, cluster) {
         return(entry)
     seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
     seeds <- simulation_seeds(nsim, as.integer(seed))
-    # A robust start costs about 10 ms at n <= 200.
-    start_seconds <- if (start == "random") 0 else 0.01
-    announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds) / max(1L, cores),
+    announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
+                         max(1L, cores),
                          paste("The", nsim, "simulated searches of the envelopes"))
     entry <- new.env(parent = emptyenv())
     entry$series <- simulated_series(n, p, m0, seeds, start, scaled, cores, cluster)
@@ -213,43 +231,72 @@ simulated_bands <- function(series, levels) {
 }
 
 # The factor k of the signal bands under which the rule declares outliers
-# in at most a share alpha of the simulated null series (each read from its
-# own first step), by bisection.
-calibrated_factor <- function(series, ref, alpha) {
+# in a share alpha of fresh null searches, fitted honestly: the series are
+# split into folds by position, each fold is read against the bands of the
+# others (rule_statistic()), and k is the smallest value at which at most a
+# share alpha of these out-of-fold reads declare outliers. Bands and k fitted
+# on the same series would meet their own exceedances and declare fewer
+# outliers there than in fresh samples.
+calibrated_factor <- function(series, n, p, m0, alpha, folds = 10L) {
+    fold <- rep_len(seq_len(folds), ncol(series))
+    stat <- numeric(ncol(series))
+    for (j in seq_len(folds)) {
+        ref <- simulated_reference(series[, fold != j, drop = FALSE], n, p, m0, alpha)
+        stat[fold == j] <- rule_statistic(series[, fold == j, drop = FALSE], ref, alpha)
+    }
+    factor_from_statistic(stat, alpha)
+}
+
+# The smallest k with mean(stat > k) <= alpha, kept within [0.5, 4].
+factor_from_statistic <- function(stat, alpha) {
+    above <- sort(stat, decreasing = TRUE)[floor(alpha * length(stat) + 1e-9) + 1L]
+    min(4, max(0.5, above))
+}
+
+# For each series (a column of 'series', rows m = ref$m), the supremum of the
+# factors k of the signal bands at which the rule, read against the bands of
+# 'ref', declares outliers: it does exactly for k < T, so the share of
+# series declared at k, mean(T > k), falls with k. 0 where none is declared.
+# At each step the conditions of signal_matrix() hold for k below the
+# smallest ratio d / band over the steps each reads; the signal at k is the
+# first step whose largest such k exceeds k, and it is confirmed when some
+# n* >= m - 1 has a 1 - alpha envelope that one of its last three values
+# leaves, which holds for every step up to the last such n* + 1.
+rule_statistic <- function(series, ref, alpha) {
     n <- ref$n
     m <- ref$m
     B <- ref$bands[, 3:6, drop = FALSE]
-    # Whether validation after a signal at row i confirms: some n* >= m_i - 1
-    # whose band the last three values leave.
-    first_row <- which(m >= ref$first)[1L]
+    ns <- ncol(series)
+    ratio <- function(j) {
+        r <- series / B[, j]
+        r[m < ref$first, ] <- 0
+        r[is.na(r)] <- 0 # a singular fit, no distance: no signal
+        r
+    }
+    r999 <- ratio(1L)
+    r9999 <- ratio(2L)
+    r99999 <- ratio(3L)
+    rbon <- ratio(4L)
+    ahead <- function(r, j) rbind(r[-seq_len(j), , drop = FALSE], matrix(0, j, ns))
+    final <- m >= final_part_start(n)
+    K <- r99999
+    K[!final, ] <- pmax(K, pmin(r9999, ahead(r9999, 1L), ahead(r9999, 2L)))[!final, ]
+    K[final, ] <- pmax(K, pmin(r999, ahead(r999, 1L)), r9999)[final, ]
+    K[m == n - 2, ] <- pmax(K, r999)[m == n - 2, ]
+    K[m == n - 1, ] <- pmax(K, rbon)[m == n - 1, ]
     n_stars <- seq.int(m[1L] + 2L, n)
     E <- vapply(n_stars, function(n_star) {
         last <- seq.int(max(m[1L], n_star - 3L), n_star - 1L)
         band <- validation_band(ref, n_star, last, alpha)
         colSums(series[match(last, m), , drop = FALSE] > band, na.rm = TRUE) > 0
-    }, logical(ncol(series)))
-    E <- matrix(E, ncol(series))
-    later <- t(apply(E[, rev(seq_along(n_stars)), drop = FALSE], 1L, cumsum))
-    later <- matrix(later, ncol(series))[, rev(seq_along(n_stars)), drop = FALSE] > 0
-    size <- function(k) {
-        sig <- signal_matrix(series, B, m, n, k, ref$first)$any
-        row <- apply(sig, 2L, function(v) match(TRUE, v))
-        hit <- !is.na(row)
-        idx <- pmax(m[row[hit]] - 1L, n_stars[1L]) - n_stars[1L] + 1L
-        sum(later[cbind(which(hit), idx)]) / ncol(series)
-    }
-    lo <- 0.5
-    hi <- 4
-    if (size(lo) <= alpha)
-        return(lo)
-    for (i in 1:30) {
-        mid <- (lo + hi) / 2
-        if (size(mid) <= alpha) hi <- mid else lo <- mid
-    }
-    hi
+    }, logical(ns))
+    E <- matrix(E, ns)
+    confirmed <- apply(E, 1L, function(e) if (any(e)) n_stars[max(which(e))] else -Inf)
+    K[outer(pmax(m - 1L, n_stars[1L]), confirmed, ">")] <- 0
+    apply(K, 2L, max)
 }
 
-fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = 1000L, cores = 1L,
+fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
                         cluster = NULL) {
     fit <- check_search(fit)
     alpha <- check_alpha(alpha)
@@ -257,7 +304,8 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = 1000L, core
         stop("'fit' must monitor \"minOutside\"", call. = FALSE)
     check_rule_scale(fit$scaled)
     envelope <- check_rule_envelope(envelope, fit$n, fit$p, fit$m0)
-    nsim <- check_count(nsim, "nsim", min = 100L)
+    nsim <- if (is.null(nsim)) rule_sims(fit$n, fit$p, simulated_start(fit))
+            else check_count(nsim, "nsim", min = 100L)
     cluster <- check_cluster(cluster)
     cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
              else 1L
@@ -270,14 +318,16 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = 1000L, core
 }
 
 # The rule on a search that monitors minOutside, at level alpha.
-outlier_rule <- function(fit, alpha, envelope = "auto", nsim = rule_nsim, cores = 1L,
+outlier_rule <- function(fit, alpha, envelope = "auto", nsim = NULL, cores = 1L,
                          cluster = NULL) {
     n <- fit$n
     p <- fit$p
     m0 <- fit$m0
     m <- fit$m[-length(fit$m)]
     d <- unname(fit$minOutside)
-    start <- if (fit$start_method == "given") "random" else fit$start_method
+    start <- simulated_start(fit)
+    if (is.null(nsim))
+        nsim <- rule_sims(n, p, start)
     default_m0 <- isTRUE(fit$default_m0)
     ref <- if (length(d)) reference_bands(n, p, m0, m, alpha, envelope, start, default_m0,
                                           fit$scaled, nsim, cores, cluster)

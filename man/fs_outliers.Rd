@@ -10,7 +10,7 @@ Declares the outlying units of a forward search from its minimum distance
 outside the subset, by the two-stage rule of Riani, Atkinson and Cerioli (2009).
 }
 \usage{
-fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = 1000L, cores = 1L,
+fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
             cluster = NULL)
 \method{print}{fs_outliers}(x, header = TRUE, notes = header, details = header, ...)
 \method{summary}{fs_outliers}(object, ...)
@@ -25,7 +25,9 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = 1000L, cores = 1L,
   (searches of standard normal samples from the fit's start rule and size), or
   an \code{\link{fs_envelope}} for the fit's \eqn{n}, \eqn{p} and \eqn{m_0}{m0}
   holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
-\item{nsim}{the number of simulated searches, at least 100.}
+\item{nsim}{the number of simulated searches, at least 100; \code{NULL} (the
+  default, and what \code{fs_search} uses) for as many as about 12 seconds of
+  one core allow, between 1000 and 8000 (see Details).}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
   for the plan of \code{future::plan()} (needs \pkg{future.apply}). The
@@ -48,7 +50,26 @@ quantiles where at least ten simulated values lie beyond them, above that a
 Pareto tail fitted to the values above the 98\% quantile; the signal bands
 are multiplied by one factor \eqn{k}, the smallest under which the whole rule
 declares outliers in at most a share \eqn{\alpha}{alpha} of the simulated
-searches. The simulated searches are kept for the session, keyed by
+searches, each read against bands that it took no part in: the searches are
+split into ten folds, and those of each fold are read against the bands of
+the other nine. Read against bands fitted on themselves, the searches would
+meet fewer exceedances than fresh samples do, and the rule would declare
+outliers in more than a share \eqn{\alpha}{alpha} of outlier-free samples.
+The final bands are those of all the searches.
+
+Even so, the size on fresh samples errs by about
+\eqn{(\alpha / n_{sim})^{1/2}}{(alpha / nsim)^(1/2)}, as the share of fresh
+values beyond an empirical quantile does: 0.3\% at 1000 searches and 0.16\%
+at 4000 for \eqn{\alpha}{alpha} = 1\%. So by default \code{nsim} is as
+large as about 12 seconds of one core allow, from an estimate of what one
+search and its start cost, between 1000 and 8000: for example 1300 searches
+for \eqn{n = 20, p = 5} from the boxplot start, 3200 from the MCD start,
+1000 for \eqn{n = 200, p = 3} from the MCD start (about 20 seconds) and
+2900 from the boxplot start. The first analysis of a given \eqn{n} and
+\eqn{p} says what the simulation will take when that is more than 10
+seconds.
+
+The simulated searches are kept for the session, keyed by
 \eqn{n}, \eqn{p}, start rule and size, and \code{nsim}; each is drawn under
 its own seed, derived from that key, so the bands are the same on any back
 end, in every session, and the caller's random number stream is untouched.

@@ -1,0 +1,105 @@
+# The factor of the simulated signal bands is calibrated out of fold: each
+# simulated search is read against bands fitted on the other searches only.
+# The oracle below reads one series step by step, as the rule is described,
+# against bands given to it.
+
+# Whether the rule declares outliers in the series d (steps m = ref$m) read
+# against the signal bands of ref times k and the superimposed envelopes.
+declares <- function(d, ref, k, alpha) {
+    n <- ref$n
+    p <- ref$p
+    m <- ref$m
+    b <- function(level, i) k * ref$bands[i, match(level, c(0.999, 0.9999, 0.99999)) + 2L]
+    over <- function(i, level) i <= length(m) && m[i] >= ref$first && !is.na(d[i]) &&
+        d[i] > (if (level == "bonferroni") k * ref$bands[i, 6L] else b(level, i))
+    signal <- NA
+    for (i in seq_along(m)) {
+        final <- m[i] >= n - 13 * sqrt(n / 200)
+        if (over(i, 0.99999) ||
+            (!final && over(i, 0.9999) && over(i + 1L, 0.9999) && over(i + 2L, 0.9999)) ||
+            (final && ((over(i, 0.999) && over(i + 1L, 0.999)) || over(i, 0.9999))) ||
+            (m[i] == n - 2 && over(i, 0.999)) || (m[i] == n - 1 && over(i, "bonferroni"))) {
+            signal <- m[i]
+            break
+        }
+    }
+    if (is.na(signal))
+        return(FALSE)
+    # Superimposition: the closed-form 1 - alpha envelope for n*, times the
+    # ratio of the simulated to the closed-form band for n at the same
+    # distance from the end.
+    for (n_star in seq.int(max(signal - 1L, m[1L] + 2L), n)) {
+        last <- seq.int(max(m[1L], n_star - 3L), n_star - 1L)
+        env <- unclass(fs_envelope(n_star, p, m[1L], 1 - alpha))[as.character(last), 1L]
+        env <- env * ref$ratio[match(last + n - n_star, m)]
+        if (any(d[match(last, m)] > env, na.rm = TRUE))
+            return(TRUE)
+    }
+    FALSE
+}
+
+# The supremum of the k at which the oracle declares the series, by bisection.
+declaring_limit <- function(d, ref, alpha) {
+    if (!declares(d, ref, 1e-9, alpha))
+        return(0)
+    lo <- 1e-9
+    hi <- 10
+    for (i in 1:40) {
+        mid <- (lo + hi) / 2
+        if (declares(d, ref, mid, alpha)) lo <- mid else hi <- mid
+    }
+    (lo + hi) / 2
+}
+
+n <- 16L
+p <- 2L
+alpha <- 0.05
+series <- simulated_series(n, p, NULL, simulation_seeds(200L, 11L), "random")
+m0 <- p + 1L
+
+test_that("the statistic of each series is where the rule stops declaring it", {
+    ref <- simulated_reference(series[, 1:150], n, p, m0, alpha)
+    held <- series[, 151:200]
+    stat <- rule_statistic(held, ref, alpha)
+    limit <- apply(held, 2L, declaring_limit, ref = ref, alpha = alpha)
+    expect_equal(stat, limit, tolerance = 1e-7)
+    # Both sides of it, for the series declared at some k.
+    for (i in which(stat > 0)) {
+        expect_true(declares(held[, i], ref, stat[i] * (1 - 1e-6), alpha))
+        expect_false(declares(held[, i], ref, stat[i] * (1 + 1e-6), alpha))
+    }
+    expect_gt(sum(stat > 0), 5)
+})
+
+test_that("the factor comes from series read against bands of the other folds", {
+    fold <- rep_len(1:10, ncol(series))
+    limit <- numeric(ncol(series))
+    for (j in 1:10) {
+        ref <- simulated_reference(series[, fold != j], n, p, m0, alpha)
+        limit[fold == j] <- apply(series[, fold == j], 2L, declaring_limit, ref = ref,
+                                  alpha = alpha)
+    }
+    # The smallest k at which at most a share alpha of the series is declared.
+    candidates <- sort(unique(c(0.5, limit[limit >= 0.5 & limit <= 4])))
+    share <- vapply(candidates, function(k) mean(limit > k), 0)
+    expected <- candidates[which(share <= alpha)[1L]]
+    k <- calibrated_factor(series, n, p, m0, alpha)
+    expect_equal(k, expected, tolerance = 1e-7)
+    # Read in sample, against bands fitted on all of them, the series meet
+    # their own exceedances: fewer are declared at the same k.
+    all <- simulated_reference(series, n, p, m0, alpha)
+    expect_lt(mean(rule_statistic(series, all, alpha) > k), mean(limit > k) + 1e-12)
+})
+
+test_that("the default number of simulated searches follows their cost", {
+    cases <- data.frame(n = c(20, 20, 200, 200, 50), p = c(5, 5, 3, 3, 2),
+                        start = c("boxplot", "mcd", "mcd", "random", "random"))
+    for (i in seq_len(nrow(cases))) {
+        c <- cases[i, ]
+        each <- search_seconds(c$n, c$p, c$p + 1) + start_seconds(c$n, c$p, c$start)
+        nsim <- rule_sims(c$n, c$p, c$start)
+        expect_true(nsim %% 100 == 0 && nsim >= 1000 && nsim <= 8000)
+        expect_true(nsim == 1000 || nsim * each <= 12 + 1e-9)
+        expect_true(nsim == 8000 || (nsim + 100) * each > 12)
+    }
+})
