@@ -190,3 +190,12 @@ cat("Input x: ", mb(input), " MB; workspaces: ", mb(work), " MB; outputs with ev
 cat("## Where the time goes\n\n")
 cat("See bench/PROFILE.md (callgrind profile of one search at n = 2000, p = 5, before and",
     "after the sort was changed; `bash bench/profile.sh` repeats it).\n")
+
+# The outlier rule's size and power, measured apart by bench/rule-size.R
+# (too slow to run with the rest), copied from bench/RULE.md.
+script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE))
+rule <- file.path(dirname(script), "RULE.md")
+if (length(rule) == 1L && file.exists(rule)) {
+    cat("\n## The outlier rule: size and power (bench/RULE.md)\n\n")
+    cat(readLines(rule)[-1L], sep = "\n")
+}
