@@ -42,15 +42,23 @@ auto_simulation_max <- 200L
 simulation_cache <- new.env(parent = emptyenv())
 
 # The number of simulated searches of the rule, by default: as many as
-# about rule_budget seconds of one core allow, between 1000 and 8000. On
+# about 'budget' seconds of one core allow (the option
+# forwardsearch.rule_seconds, 12 unless set), between 1000 and 8000. On
 # fresh samples the rule's size errs by about (alpha / nsim)^(1/2), as the
 # share of fresh values beyond an empirical quantile does: 0.3% at 1000,
 # 0.16% at 4000 for alpha = 1%. At n = 200 the robust starts of 1000
-# searches alone take about that long.
-rule_budget <- 12
-rule_sims <- function(n, p, start) {
+# searches alone take about 12 s.
+rule_sims <- function(n, p, start, budget = rule_seconds()) {
     each <- search_seconds(n, p, p + 1L) + start_seconds(n, p, start)
-    as.integer(100 * min(80, max(10, floor(rule_budget / (100 * each)))))
+    as.integer(100 * min(80, max(10, floor(budget / (100 * each)))))
+}
+
+rule_seconds <- function() {
+    budget <- getOption("forwardsearch.rule_seconds", 12)
+    if (!is.numeric(budget) || length(budget) != 1L || !(budget >= 0))
+        stop("option 'forwardsearch.rule_seconds' must be a number of seconds, not ",
+             deparse(budget), call. = FALSE)
+    budget
 }
 
 # The start rule a fit's simulated searches use: a given start as a random one.

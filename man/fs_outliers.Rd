@@ -27,7 +27,9 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
   holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
 \item{nsim}{the number of simulated searches, at least 100; \code{NULL} (the
   default, and what \code{fs_search} uses) for as many as about 12 seconds of
-  one core allow, between 1000 and 8000 (see Details).}
+  one core allow, between 1000 and 8000 (see Details); the option
+  \code{forwardsearch.rule_seconds} sets another time, \code{0} for 1000
+  searches.}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
   for the plan of \code{future::plan()} (needs \pkg{future.apply}). The

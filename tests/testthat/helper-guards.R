@@ -108,8 +108,9 @@ strelk_call <- function(x, start0, m0 = length(start0), flags = rep(1L, 9), scal
 in_child <- function(fun, args = list(), timeout = 60) {
     testthat::skip_if_not_installed("callr")
     environment(fun) <- globalenv()
-    callr::r(function(fun, args) {
+    callr::r(function(fun, args, budget) {
+        options(forwardsearch.rule_seconds = budget)
         loadNamespace("forwardsearch")
         do.call(fun, args)
-    }, list(fun, args), timeout = timeout)
+    }, list(fun, args, getOption("forwardsearch.rule_seconds")), timeout = timeout)
 }

@@ -97,9 +97,17 @@ test_that("the default number of simulated searches follows their cost", {
     for (i in seq_len(nrow(cases))) {
         c <- cases[i, ]
         each <- search_seconds(c$n, c$p, c$p + 1) + start_seconds(c$n, c$p, c$start)
-        nsim <- rule_sims(c$n, c$p, c$start)
+        nsim <- rule_sims(c$n, c$p, c$start, budget = 12)
         expect_true(nsim %% 100 == 0 && nsim >= 1000 && nsim <= 8000)
         expect_true(nsim == 1000 || nsim * each <= 12 + 1e-9)
         expect_true(nsim == 8000 || (nsim + 100) * each > 12)
     }
+    # the option sets the time; 0 gives the fewest searches
+    old <- options(forwardsearch.rule_seconds = 120)
+    on.exit(options(old))
+    expect_identical(rule_sims(20, 5, "boxplot"), 8000L)
+    options(forwardsearch.rule_seconds = 0)
+    expect_identical(rule_sims(20, 5, "mcd"), 1000L)
+    options(forwardsearch.rule_seconds = "long")
+    expect_error(rule_sims(20, 5, "mcd"), "'forwardsearch.rule_seconds' must be a number")
 })
