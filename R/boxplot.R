@@ -82,12 +82,9 @@ curve_sectors <- function(x, y, curve, center) {
     near <- min(abs(offset[!tiny]))
     out[dist >= tau * radius & dist < (1 - 1e-9) * near] <- 0
     rest <- which(is.na(out))
-    if (length(rest) < length(x)) {
-        out[rest] <- curve_sectors_of(dx[rest], dy[rest], dist[rest], sigma, theta, ex, ey, len,
-                                      offset, radius, tau, m)
-        return(out)
-    }
-    curve_sectors_of(dx, dy, dist, sigma, theta, ex, ey, len, offset, radius, tau, m)
+    out[rest] <- curve_sectors_of(dx[rest], dy[rest], dist[rest], sigma, theta, ex, ey, len,
+                                  offset, radius, tau, m)
+    out
 }
 
 # The segment-by-segment part of curve_sectors() for units at (dx, dy) from
@@ -164,26 +161,7 @@ deep_min_units <- 1000L
 
 # peel_hulls() on all the units, every hull taken from all the units left.
 peel_all <- function(x, y, target) {
-    vertices <- hull_routine()
-    keep <- seq_along(x)
-    coordinates <- cbind(x, y)
-    points <- coordinates # the coordinates of the units kept
-    hulls <- list()
-    sizes <- integer()
-    repeat {
-        count <- length(keep)
-        res <- if (count >= 3L) vertices(points) else integer()
-        if (length(res) < 3L) break
-        hulls[[length(hulls) + 1L]] <- keep[res]
-        sizes[length(hulls)] <- count
-        if (count < target) break
-        # a logical subscript: negative ones cost several times as much
-        left <- rep.int(TRUE, count)
-        left[res] <- FALSE
-        keep <- keep[left]
-        points <- coordinates[keep, , drop = FALSE]
-    }
-    list(hulls = hulls, sizes = sizes)
+    peel_layers(x, y, seq_along(x), 0L, target, strict = FALSE)
 }
 
 # peel_hulls() without the deepest units: the hulls of the other units, with
@@ -201,31 +179,41 @@ peel_around_deep <- function(x, y, target) {
     deep <- deepest_units(x, y, deep_share)
     if (is.null(deep))
         return(NULL)
+    peeled <- peel_layers(x, y, which(!deep), sum(deep), target, strict = TRUE)
+    if (is.null(peeled))
+        return(NULL)
+    hull <- peeled$hulls[[length(peeled$hulls)]]
+    if (!strictly_convex(x, y, peeled$hulls) || !well_inside(x[deep], y[deep], x[hull], y[hull]))
+        return(NULL)
+    peeled
+}
+
+# Hulls peeled one at a time off the units 'keep', with 'left_inside' more
+# units counted as left, until fewer than 'target' are left. Where fewer than
+# three units or vertices remain the peeling ends there, or, when 'strict',
+# gives NULL.
+peel_layers <- function(x, y, keep, left_inside, target, strict) {
     vertices <- hull_routine()
-    keep <- which(!deep) # the units peeled
     coordinates <- cbind(x, y)
-    points <- coordinates[keep, , drop = FALSE]
-    left_inside <- sum(deep)
+    points <- coordinates[keep, , drop = FALSE] # the coordinates of the units kept
     hulls <- list()
     sizes <- integer()
     repeat {
-        if (length(keep) < 3L)
-            return(NULL)
-        res <- vertices(points)
-        if (length(res) < 3L)
-            return(NULL)
+        res <- if (length(keep) >= 3L) vertices(points) else integer()
+        if (length(res) < 3L) {
+            if (strict) return(NULL)
+            break
+        }
         hulls[[length(hulls) + 1L]] <- keep[res]
         count <- length(keep) + left_inside
         sizes[length(hulls)] <- count
         if (count < target) break
+        # a logical subscript: negative ones cost several times as much
         left <- rep.int(TRUE, length(keep))
         left[res] <- FALSE
         keep <- keep[left]
         points <- coordinates[keep, , drop = FALSE]
     }
-    hull <- hulls[[length(hulls)]]
-    if (!strictly_convex(x, y, hulls) || !well_inside(x[deep], y[deep], x[hull], y[hull]))
-        return(NULL)
     list(hulls = hulls, sizes = sizes)
 }
 
