@@ -152,62 +152,28 @@ inner_contour <- function(x, y, inner) {
 # units left when it was taken. The vertices are in the hull routine's order;
 # hull_in_order() gives chull's.
 peel_hulls <- function(x, y, target) {
-    peeled <- if (length(x) >= deep_min_units) peel_around_deep(x, y, target)
+    peeled <- if (length(x) >= band_min_units) peel_banded(x, y, target)
     if (is.null(peeled)) peel_all(x, y, target) else peeled
 }
 
-# Below this many units peeling all of them costs little.
-deep_min_units <- 1000L
+# Below this many units peeling all of them costs no more than banding them.
+band_min_units <- 3000L
 
-# peel_hulls() on all the units, every hull taken from all the units left.
+# peel_hulls() with every hull taken from all the units left.
 peel_all <- function(x, y, target) {
-    peel_layers(x, y, seq_along(x), 0L, target, strict = FALSE)
-}
-
-# peel_hulls() without the deepest units: the hulls of the other units, with
-# the deep units counted as left. A unit strictly inside a hull of the others
-# is no vertex of it, nor of any hull outside that one, so when the deep units
-# lie well inside the last hull taken (by far more than the rounding of the
-# hull routine's cross products) the hulls, and hence the sizes, are those of
-# peel_all(). That needs the hull routine to pick the same vertices from the
-# same units whatever other units lie inside, which holds where no two of
-# them tie; ties (a repeated coordinate, three vertices on a line) and deep
-# units not well inside give NULL, and peel_all() decides.
-peel_around_deep <- function(x, y, target) {
-    if (anyDuplicated(x) || anyDuplicated(y))
-        return(NULL)
-    deep <- deepest_units(x, y, deep_share)
-    if (is.null(deep))
-        return(NULL)
-    peeled <- peel_layers(x, y, which(!deep), sum(deep), target, strict = TRUE)
-    if (is.null(peeled))
-        return(NULL)
-    hull <- peeled$hulls[[length(peeled$hulls)]]
-    if (!strictly_convex(x, y, peeled$hulls) || !well_inside(x[deep], y[deep], x[hull], y[hull]))
-        return(NULL)
-    peeled
-}
-
-# Hulls peeled one at a time off the units 'keep', with 'left_inside' more
-# units counted as left, until fewer than 'target' are left. Where fewer than
-# three units or vertices remain the peeling ends there, or, when 'strict',
-# gives NULL.
-peel_layers <- function(x, y, keep, left_inside, target, strict) {
     vertices <- hull_routine()
     coordinates <- cbind(x, y)
-    points <- coordinates[keep, , drop = FALSE] # the coordinates of the units kept
+    keep <- seq_along(x)
+    points <- coordinates
     hulls <- list()
     sizes <- integer()
     repeat {
         res <- if (length(keep) >= 3L) vertices(points) else integer()
-        if (length(res) < 3L) {
-            if (strict) return(NULL)
+        if (length(res) < 3L)
             break
-        }
         hulls[[length(hulls) + 1L]] <- keep[res]
-        count <- length(keep) + left_inside
-        sizes[length(hulls)] <- count
-        if (count < target) break
+        sizes[length(hulls)] <- length(keep)
+        if (length(keep) < target) break
         # a logical subscript: negative ones cost several times as much
         left <- rep.int(TRUE, length(keep))
         left[res] <- FALSE
@@ -217,64 +183,151 @@ peel_layers <- function(x, y, keep, left_inside, target, strict) {
     list(hulls = hulls, sizes = sizes)
 }
 
-# The share of units left out of the peeling, by their robust distance.
-deep_share <- 0.4
-
-# The units whose squared distance from the medians, under the robust scales
-# (MAD) and correlation (Gnanadesikan and Kettenring's, from the MADs of the
-# sum and difference of the standardised coordinates), is among the smallest
-# 'share' of all; any central set serves, as peel_around_deep() checks it.
-# NULL where the scales or the correlation degenerate.
-deepest_units <- function(x, y, share) {
-    a <- x - stats::median(x)
-    a <- a / stats::median(abs(a))
-    b <- y - stats::median(y)
-    b <- b / stats::median(abs(b))
-    plus <- stats::mad(a + b)^2
-    minus <- stats::mad(a - b)^2
-    r <- (plus - minus) / (plus + minus)
-    if (!all(is.finite(c(a, b, r))) || abs(r) > 0.999)
+# peel_hulls() with every hull taken from a band of the outermost units left.
+# The units are ranked by a robust squared distance; the band holds the units
+# left among the first ranked, the deep units are the others. Where every
+# deep unit lies inside the band's hull, farther from each edge than the
+# rounding of the hull routine's arithmetic could reach, no deep unit is a
+# vertex of it, and the hull routine, which never takes a unit so far inside
+# as the farthest from a line, picks the same vertices from the band as from
+# all the units left. The band is refilled from the ranking when it has lost
+# half its units; until then the deep units stay the same and the hulls
+# shrink, so the test on the last hull before a refill (against the hull of
+# the deep units) holds for every hull since the one before. Where it fails,
+# those hulls are taken again from a band twice as wide. Where two units
+# share a coordinate, or three vertices of a hull lie nearly on a line, the
+# answer could depend on the units inside: NULL, and peel_all() decides.
+# 'width' is the number of units the band is filled to.
+peel_banded <- function(x, y, target, width = band_units(length(x))) {
+    if (anyDuplicated(x) || anyDuplicated(y))
         return(NULL)
-    d <- (a * a - 2 * r * a * b + b * b) / (1 - r * r)
-    d <= sort(d, partial = floor(share * length(x)))[floor(share * length(x))]
-}
-
-# Whether the vertices of every hull (units of x, y, in the hull routine's
-# cyclic order) all turn the same way by a clear margin, so that no three of
-# them lie on a line.
-strictly_convex <- function(x, y, hulls) {
-    h <- lengths(hulls)
-    units <- unlist(hulls, use.names = FALSE)
-    # the position of each vertex's successor within its own hull
-    first <- cumsum(c(1L, h[-length(h)]))
-    nxt <- seq_along(units) + 1L
-    nxt[cumsum(h)] <- first
-    ex <- x[units[nxt]] - x[units]
-    ey <- y[units[nxt]] - y[units]
-    turn <- ex * ey[nxt] - ey * ex[nxt]
-    margin <- 1e-9 * rep(vapply(split(pmax(abs(ex), abs(ey)), rep(seq_along(h), h)), max, 0)^2, h)
-    sign <- rep(vapply(split(turn, rep(seq_along(h), h)), function(t) sign(t[1L]), 0), h)
-    all(sign * turn > margin)
-}
-
-# Whether every point (px, py) lies inside the convex polygon (hx, hy) farther
-# from each edge than 1e-9 of the polygon's extent.
-well_inside <- function(px, py, hx, hy) {
-    o <- order(atan2(hy - sum(hy) / length(hy), hx - sum(hx) / length(hx)))
-    hx <- hx[o]
-    hy <- hy[o]
-    h <- length(hx)
-    extent <- max(diff(range(hx)), diff(range(hy)))
-    for (i in seq_len(h)) {
-        j <- if (i == h) 1L else i + 1L
-        ex <- hx[j] - hx[i]
-        ey <- hy[j] - hy[i]
-        # distance to the left of the edge, in counterclockwise order
-        side <- (ex * (py - hy[i]) - ey * (px - hx[i])) / sqrt(ex * ex + ey * ey)
-        if (!all(side > 1e-9 * extent))
-            return(FALSE)
+    d <- robust_distance(x, y)
+    if (is.null(d))
+        return(NULL)
+    n <- length(x)
+    vertices <- hull_routine()
+    coordinates <- cbind(x, y)
+    margin <- 1e-9 * max(abs(x), abs(y))
+    deep <- order(d, decreasing = TRUE) # the units beyond the band, ranked
+    banded <- rep.int(FALSE, n)         # whether each unit is in the band
+    band <- integer()                   # the units of the band, in order
+    hulls <- list()
+    sizes <- integer()
+    saved <- NULL
+    fill <- function() {
+        if (width >= n / 2) width <<- n
+        k <- min(length(deep), width - sum(banded))
+        if (k > 0L) {
+            banded[deep[seq_len(k)]] <<- TRUE
+            deep <<- deep[-seq_len(k)]
+        }
+        band <<- which(banded)
+        saved <<- list(banded = banded, deep = deep, taken = length(hulls))
     }
-    TRUE
+    fill()
+    points <- coordinates[band, , drop = FALSE]
+    repeat {
+        res <- if (length(band) >= 3L) vertices(points) else integer()
+        hull <- band[res]
+        count <- length(band) + length(deep)
+        done <- length(res) < 3L || count < target
+        refill <- length(deep) && length(band) - length(res) < width / 2
+        if ((done || refill) && length(deep) &&
+            (length(res) < 3L || !units_inside(x[deep], y[deep], x[hull], y[hull], margin, vertices))) {
+            # a deep unit may be a vertex of a hull taken since the last
+            # refill: take those hulls again from a wider band
+            banded <- saved$banded
+            deep <- saved$deep
+            band <- which(banded)
+            length(hulls) <- length(sizes) <- saved$taken
+            width <- 2L * width
+            fill()
+            points <- coordinates[band, , drop = FALSE]
+            next
+        }
+        if (length(res) < 3L)
+            break
+        if (!strictly_convex(x[hull], y[hull]))
+            return(NULL)
+        hulls[[length(hulls) + 1L]] <- hull
+        sizes[length(hulls)] <- count
+        if (done)
+            break
+        banded[hull] <- FALSE
+        if (refill) {
+            fill()
+            points <- coordinates[band, , drop = FALSE]
+        } else {
+            left <- rep.int(TRUE, length(band))
+            left[res] <- FALSE
+            band <- band[left]
+            points <- points[left, , drop = FALSE]
+        }
+    }
+    list(hulls = hulls, sizes = sizes)
+}
+
+# The band of peel_banded() at first: a few hulls' worth of units.
+band_units <- function(n) as.integer(max(48, ceiling(24 * n^(1 / 3))))
+
+# Every unit's squared distance from the medians of (x, y) under the median
+# absolute deviations and the correlation of the standardised coordinates
+# clipped at 2.5, all from every unit or, above a thousand units, from an
+# even sample of about 500. Any central ranking serves, as peel_banded()
+# checks it; NULL where the scales or the correlation degenerate.
+robust_distance <- function(x, y) {
+    n <- length(x)
+    sample <- if (n > 1000L) seq.int(1L, n, by = n %/% 500L) else seq_len(n)
+    xs <- x[sample]
+    ys <- y[sample]
+    mx <- lower_median(xs)
+    my <- lower_median(ys)
+    sx <- lower_median(abs(xs - mx))
+    sy <- lower_median(abs(ys - my))
+    ca <- pmin(pmax((xs - mx) / sx, -2.5), 2.5)
+    cb <- pmin(pmax((ys - my) / sy, -2.5), 2.5)
+    r <- sum(ca * cb) / sqrt(sum(ca * ca) * sum(cb * cb))
+    if (!is.finite(r) || !(sx > 0) || !(sy > 0) || !is.finite(sx + sy) || abs(r) > 0.999)
+        return(NULL)
+    a <- (x - mx) / sx
+    b <- (y - my) / sy
+    (a * a - 2 * r * a * b + b * b) / (1 - r * r)
+}
+
+# The lower median of z.
+lower_median <- function(z) {
+    h <- (length(z) + 1L) %/% 2L
+    sort.int(z, partial = h)[h]
+}
+
+# Whether every point (px, py) lies inside the convex polygon (hx, hy), its
+# vertices in cyclic order, farther than 'margin' from the line of every
+# edge: checked on the vertices of the points' hull where there are more
+# than a few points.
+units_inside <- function(px, py, hx, hy, margin, vertices) {
+    if (length(px) > 8L) {
+        outer <- vertices(cbind(px, py))
+        px <- px[outer]
+        py <- py[outer]
+    }
+    nxt <- c(seq_along(hx)[-1L], 1L)
+    ex <- hx[nxt] - hx
+    ey <- hy[nxt] - hy
+    turn <- if (sum(hx * hy[nxt] - hy * hx[nxt]) > 0) 1 else -1
+    # the distance of every point to the left of every edge, times its length
+    side <- outer(turn * ex, py) - outer(turn * ey, px) - turn * (ex * hy - ey * hx)
+    all(side > margin * sqrt(ex * ex + ey * ey))
+}
+
+# Whether the polygon (hx, hy), its vertices in cyclic order, turns the same
+# way at every vertex by a clear margin, so that no three of them lie on a
+# line.
+strictly_convex <- function(hx, hy) {
+    nxt <- c(seq_along(hx)[-1L], 1L)
+    ex <- hx[nxt] - hx
+    ey <- hy[nxt] - hy
+    turn <- ex * ey[nxt] - ey * ex[nxt]
+    all(sign(turn[1L]) * turn > 1e-9 * max(abs(ex), abs(ey))^2)
 }
 
 # Hull d of peel_hulls() result 'peeled', its vertices in chull's order:

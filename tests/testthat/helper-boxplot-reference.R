@@ -3,12 +3,12 @@
 # units left, every curve tested against all the units by the native crossing
 # routine. Only the spline sampler and the crossing routine are the package's.
 
-reference_inner_contour <- function(x, y, inner) {
-    n <- length(x)
-    target <- inner * n
+# Hulls peeled by chull, each from all the units left, until fewer than
+# 'target' are left: their vertices and the units left when each was taken.
+reference_peel <- function(x, y, target) {
     hulls <- list()
     sizes <- integer()
-    keep <- seq_len(n)
+    keep <- seq_along(x)
     repeat {
         hull <- if (length(keep) >= 3L) keep[grDevices::chull(x[keep], y[keep])] else integer()
         if (length(hull) < 3L) break
@@ -17,6 +17,15 @@ reference_inner_contour <- function(x, y, inner) {
         if (length(keep) < target) break
         keep <- setdiff(keep, hull)
     }
+    list(hulls = hulls, sizes = sizes)
+}
+
+reference_inner_contour <- function(x, y, inner) {
+    n <- length(x)
+    target <- inner * n
+    peeled <- reference_peel(x, y, target)
+    hulls <- peeled$hulls
+    sizes <- peeled$sizes
     if (length(hulls) == 0L)
         return(NULL)
     curves <- vector("list", length(hulls))

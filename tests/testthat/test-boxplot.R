@@ -138,6 +138,29 @@ test_that("the boxplots and the start are those of the straightforward algorithm
     expect_boxplot_as_reference(as.matrix(datasets::stackloss), "stackloss")
 })
 
+test_that("hulls peeled from a band of outer units are those peeled from all units", {
+    # A narrow band makes the test of the deep units fail and the hulls be
+    # taken again; ties give NULL, and all units are peeled instead.
+    sets <- function(peeled) lapply(peeled$hulls, sort)
+    kinds <- c("normal", "correlated", "cauchy", "clustered", "offset", "duplicated")
+    for (kind in kinds) for (n in c(60, 700)) for (width in c(8L, 64L, 100000L)) {
+        x <- boxplot_grid_data(kind, n, 3)
+        for (vars in list(1:2, c(3L, 1L))) {
+            u <- unname(x[, vars[1L]])
+            v <- unname(x[, vars[2L]])
+            label <- paste(kind, n, width, vars[1L])
+            got <- forwardsearch:::peel_banded(u, v, n / 2, width)
+            if (kind == "duplicated") {
+                expect_null(got, label = label)
+                next
+            }
+            expected <- reference_peel(u, v, n / 2)
+            expect_identical(got$sizes, expected$sizes, label = label)
+            expect_identical(sets(got), sets(expected), label = label)
+        }
+    }
+})
+
 test_that("units tested against a curve get the crossing routine's answer", {
     # Units on the curve, just inside and outside it, on the lines from the
     # centre through its vertices, at the centre and very far: where the
