@@ -51,11 +51,14 @@ curve_sectors <- function(x, y, curve, center) {
     m <- nrow(curve)
     vx <- curve[, 1L] - center[1L]
     vy <- curve[, 2L] - center[2L]
-    ax <- vx[-m]
-    ay <- vy[-m]
-    ex <- vx[-1L] - ax
-    ey <- vy[-1L] - ay
-    turn <- atan2(ax * ey - ay * ex, ax * vx[-1L] + ay * vy[-1L])
+    # each segment from (ax, ay) to (bx, by)
+    ax <- vx[seq_len(m - 1L)]
+    ay <- vy[seq_len(m - 1L)]
+    bx <- vx[seq.int(2L, m)]
+    by <- vy[seq.int(2L, m)]
+    ex <- bx - ax
+    ey <- by - ay
+    turn <- atan2(ax * ey - ay * ex, ax * bx + ay * by)
     total <- sum(turn)
     if (!is.finite(total) || abs(abs(total) - 2 * pi) > 1e-6)
         return(NULL)
@@ -337,9 +340,10 @@ hull_in_order <- function(x, y, peeled, d) {
     hull <- peeled$hulls[[d]]
     if (!hull_state$raw)
         return(hull)
-    vertices <- cbind(x[hull], y[hull])
-    xx <- sweep(vertices, 2L, colMeans(vertices))
-    hull[order(atan2(xx[, 2L], -xx[, 1L]))]
+    hx <- x[hull]
+    hy <- y[hull]
+    center <- colMeans(cbind(hx, hy))
+    hull[order(atan2(hy - center[2L], -(hx - center[1L])))]
 }
 
 # A function of a two-column matrix of at least three points giving the
