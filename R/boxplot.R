@@ -270,7 +270,7 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
     list(hulls = hulls, sizes = sizes)
 }
 
-# The band of peel_banded() at first: a few hulls' worth of units.
+# The band of peel_banded() at first: about a dozen hulls' worth of units.
 band_units <- function(n) as.integer(max(48, ceiling(24 * n^(1 / 3))))
 
 # Every unit's squared distance from the medians of (x, y) under the median
