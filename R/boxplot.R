@@ -165,20 +165,20 @@ band_min_units <- 3000L
 # peel_hulls() with every hull taken from all the units left.
 peel_all <- function(x, y, target) {
     vertices <- hull_routine()
-    coordinates <- cbind(x, y)
     keep <- seq_along(x)
-    points <- coordinates
+    coordinates <- cbind(x, y)
+    points <- coordinates # the coordinates of the units kept
     hulls <- list()
     sizes <- integer()
     repeat {
-        res <- if (length(keep) >= 3L) vertices(points) else integer()
-        if (length(res) < 3L)
-            break
+        count <- length(keep)
+        res <- if (count >= 3L) vertices(points) else integer()
+        if (length(res) < 3L) break
         hulls[[length(hulls) + 1L]] <- keep[res]
-        sizes[length(hulls)] <- length(keep)
-        if (length(keep) < target) break
+        sizes[length(hulls)] <- count
+        if (count < target) break
         # a logical subscript: negative ones cost several times as much
-        left <- rep.int(TRUE, length(keep))
+        left <- rep.int(TRUE, count)
         left[res] <- FALSE
         keep <- keep[left]
         points <- coordinates[keep, , drop = FALSE]
@@ -225,10 +225,11 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
             deep <<- deep[-seq_len(k)]
         }
         band <<- which(banded)
+        points <<- coordinates[band, , drop = FALSE]
         saved <<- list(banded = banded, deep = deep, taken = length(hulls))
     }
+    points <- NULL # the coordinates of the band
     fill()
-    points <- coordinates[band, , drop = FALSE]
     repeat {
         res <- if (length(band) >= 3L) vertices(points) else integer()
         hull <- band[res]
@@ -241,11 +242,9 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
             # refill: take those hulls again from a wider band
             banded <- saved$banded
             deep <- saved$deep
-            band <- which(banded)
             length(hulls) <- length(sizes) <- saved$taken
             width <- 2L * width
             fill()
-            points <- coordinates[band, , drop = FALSE]
             next
         }
         if (length(res) < 3L)
@@ -259,7 +258,6 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
         banded[hull] <- FALSE
         if (refill) {
             fill()
-            points <- coordinates[band, , drop = FALSE]
         } else {
             left <- rep.int(TRUE, length(band))
             left[res] <- FALSE
