@@ -197,7 +197,11 @@ peel_all <- function(x, y, target) {
 # half its units; until then the deep units stay the same and the hulls
 # shrink, so the test on the last hull before a refill (against the hull of
 # the deep units) holds for every hull since the one before. Where it fails,
-# those hulls are taken again from a band twice as wide. Where two units
+# the larger hulls before that one which pass it are kept and the others
+# taken again from a band twice as wide, or from all the units left where
+# none passes (the ranking then misses these units' layers, as on data in
+# several clusters, and widening step by step would cost more than peeling
+# all). Where two units
 # share a coordinate, or three vertices of a hull lie nearly on a line, the
 # answer could depend on the units inside: NULL, and peel_all() decides.
 # 'width' is the number of units the band is filled to.
@@ -236,14 +240,23 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
         count <- length(band) + length(deep)
         done <- length(res) < 3L || count < target
         refill <- length(deep) && length(band) - length(res) < width / 2
-        if ((done || refill) && length(deep) &&
-            (length(res) < 3L || !units_inside(x[deep], y[deep], x[hull], y[hull], margin, vertices))) {
-            # a deep unit may be a vertex of a hull taken since the last
-            # refill: take those hulls again from a wider band
+        if ((done || refill) && length(deep)) {
+            witness <- hull_witness(x[deep], y[deep], vertices)
+            clear <- length(res) >= 3L && clears(witness, x[hull], y[hull], margin)
+        }
+        if ((done || refill) && length(deep) && !clear) {
+            # A deep unit may be a vertex of this hull. The hulls taken since
+            # the last refill are larger: keep those that every deep unit
+            # clears and take the others again from a band twice as wide;
+            # where none is kept, the ranking does not follow the layers of
+            # these units, and the band takes all the units left.
+            while (length(hulls) > saved$taken &&
+                   !clears(witness, x[hulls[[length(hulls)]]], y[hulls[[length(hulls)]]], margin))
+                length(hulls) <- length(sizes) <- length(hulls) - 1L
             banded <- saved$banded
+            for (k in seq_len(length(hulls) - saved$taken)) banded[hulls[[saved$taken + k]]] <- FALSE
             deep <- saved$deep
-            length(hulls) <- length(sizes) <- saved$taken
-            width <- 2L * width
+            width <- if (length(hulls) == saved$taken) n else 2L * width
             fill()
             next
         }
@@ -301,16 +314,23 @@ lower_median <- function(z) {
     sort.int(z, partial = h)[h]
 }
 
-# Whether every point (px, py) lies inside the convex polygon (hx, hy), its
-# vertices in cyclic order, farther than 'margin' from the line of every
-# edge: checked on the vertices of the points' hull where there are more
-# than a few points.
-units_inside <- function(px, py, hx, hy, margin, vertices) {
+# The points (px, py) that a convex polygon holds if it holds all of them:
+# the vertices of their hull where there are more than a few points.
+hull_witness <- function(px, py, vertices) {
     if (length(px) > 8L) {
         outer <- vertices(cbind(px, py))
         px <- px[outer]
         py <- py[outer]
     }
+    list(x = px, y = py)
+}
+
+# Whether every point of 'witness' (and so every point it stands for) lies
+# inside the convex polygon (hx, hy), its vertices in cyclic order, farther
+# than 'margin' from the line of every edge.
+clears <- function(witness, hx, hy, margin) {
+    px <- witness$x
+    py <- witness$y
     nxt <- c(seq_along(hx)[-1L], 1L)
     ex <- hx[nxt] - hx
     ey <- hy[nxt] - hy
