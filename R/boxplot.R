@@ -162,12 +162,12 @@ peel_hulls <- function(x, y, target) {
 # Below this many units peeling all of them costs no more than banding them.
 band_min_units <- 3000L
 
-# peel_hulls() with every hull taken from all the units left.
-peel_all <- function(x, y, target) {
+# peel_hulls() with every hull taken from all the units left, starting from
+# the units 'keep' (in increasing order).
+peel_all <- function(x, y, target, keep = seq_along(x)) {
     vertices <- hull_routine()
-    keep <- seq_along(x)
     coordinates <- cbind(x, y)
-    points <- coordinates # the coordinates of the units kept
+    points <- coordinates[keep, , drop = FALSE] # the coordinates of the units kept
     hulls <- list()
     sizes <- integer()
     repeat {
@@ -198,13 +198,13 @@ peel_all <- function(x, y, target) {
 # shrink, so the test on the last hull before a refill (against the hull of
 # the deep units) holds for every hull since the one before. Where it fails,
 # the larger hulls before that one which pass it are kept and the others
-# taken again from a band twice as wide, or from all the units left where
-# none passes (the ranking then misses these units' layers, as on data in
-# several clusters, and widening step by step would cost more than peeling
-# all). Where two units
-# share a coordinate, or three vertices of a hull lie nearly on a line, the
-# answer could depend on the units inside: NULL, and peel_all() decides.
-# 'width' is the number of units the band is filled to.
+# taken again from a band twice as wide, or, where none passes, by
+# peel_all() from all the units left: the ranking then misses these units'
+# layers (data in clusters, on a ring, skewed), and widening step by step
+# cost up to twice as much as peeling all. Where two units share a
+# coordinate, or three vertices of a hull lie nearly on a line, the answer
+# could depend on the units inside: NULL, and peel_all() decides. 'width' is
+# the number of units the band is filled to.
 peel_banded <- function(x, y, target, width = band_units(length(x))) {
     if (anyDuplicated(x) || anyDuplicated(y))
         return(NULL)
@@ -235,28 +235,32 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
     points <- NULL # the coordinates of the band
     fill()
     repeat {
+        if (!length(deep)) {
+            # the band holds every unit left
+            rest <- peel_all(x, y, target, band)
+            return(list(hulls = c(hulls, rest$hulls), sizes = c(sizes, rest$sizes)))
+        }
         res <- if (length(band) >= 3L) vertices(points) else integer()
         hull <- band[res]
         count <- length(band) + length(deep)
         done <- length(res) < 3L || count < target
-        refill <- length(deep) && length(band) - length(res) < width / 2
-        if ((done || refill) && length(deep)) {
-            witness <- hull_witness(x[deep], y[deep], vertices)
-            clear <- length(res) >= 3L && clears(witness, x[hull], y[hull], margin)
+        refill <- length(band) - length(res) < width / 2
+        outside <- if (done || refill) {
+            witness <- deep[hull_witness(x[deep], y[deep], vertices)]
+            if (length(res) < 3L) witness else uncleared(witness, x, y, hull, margin)
         }
-        if ((done || refill) && length(deep) && !clear) {
+        if (length(outside)) {
             # A deep unit may be a vertex of this hull. The hulls taken since
             # the last refill are larger: keep those that every deep unit
-            # clears and take the others again from a band twice as wide;
-            # where none is kept, the ranking does not follow the layers of
-            # these units, and the band takes all the units left.
+            # clears and take the others again from a band twice as wide, or
+            # from all the units left where none is kept.
             while (length(hulls) > saved$taken &&
-                   !clears(witness, x[hulls[[length(hulls)]]], y[hulls[[length(hulls)]]], margin))
+                   length(uncleared(witness, x, y, hulls[[length(hulls)]], margin)))
                 length(hulls) <- length(sizes) <- length(hulls) - 1L
             banded <- saved$banded
             for (k in seq_len(length(hulls) - saved$taken)) banded[hulls[[saved$taken + k]]] <- FALSE
             deep <- saved$deep
-            width <- if (length(hulls) == saved$taken) n else 2L * width
+            width <- if (length(hulls) > saved$taken) 2L * width else n
             fill()
             next
         }
@@ -314,30 +318,27 @@ lower_median <- function(z) {
     sort.int(z, partial = h)[h]
 }
 
-# The points (px, py) that a convex polygon holds if it holds all of them:
-# the vertices of their hull where there are more than a few points.
+# The points (px, py) that a convex polygon holds if it holds all of them,
+# as positions in px: the vertices of their hull where there are more than a
+# few points.
 hull_witness <- function(px, py, vertices) {
-    if (length(px) > 8L) {
-        outer <- vertices(cbind(px, py))
-        px <- px[outer]
-        py <- py[outer]
-    }
-    list(x = px, y = py)
+    if (length(px) > 8L) vertices(cbind(px, py)) else seq_along(px)
 }
 
-# Whether every point of 'witness' (and so every point it stands for) lies
-# inside the convex polygon (hx, hy), its vertices in cyclic order, farther
-# than 'margin' from the line of every edge.
-clears <- function(witness, hx, hy, margin) {
-    px <- witness$x
-    py <- witness$y
+# The units 'witness' that do not lie inside the convex polygon of the units
+# 'hull', in cyclic order, farther than 'margin' from the line of every edge.
+uncleared <- function(witness, x, y, hull, margin) {
+    px <- x[witness]
+    py <- y[witness]
+    hx <- x[hull]
+    hy <- y[hull]
     nxt <- c(seq_along(hx)[-1L], 1L)
     ex <- hx[nxt] - hx
     ey <- hy[nxt] - hy
     turn <- if (sum(hx * hy[nxt] - hy * hx[nxt]) > 0) 1 else -1
     # the distance of every point to the left of every edge, times its length
     side <- outer(turn * ex, py) - outer(turn * ey, px) - turn * (ex * hy - ey * hx)
-    all(side > margin * sqrt(ex * ex + ey * ey))
+    witness[colSums(side <= margin * sqrt(ex * ex + ey * ey)) > 0]
 }
 
 # Whether the polygon (hx, hy), its vertices in cyclic order, turns the same
