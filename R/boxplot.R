@@ -195,13 +195,15 @@ peel_all <- function(x, y, target, keep = seq_along(x)) {
 # as the farthest from a line, picks the same vertices from the band as from
 # all the units left. The band is refilled from the ranking when it has lost
 # half its units; until then the deep units stay the same and the hulls
-# shrink, so the test on the last hull before a refill (against the hull of
-# the deep units) holds for every hull since the one before. Where it fails,
-# the larger hulls before that one which pass it are kept and the others
-# taken again from a band twice as wide, or, where none passes, by
-# peel_all() from all the units left: the ranking then misses these units'
-# layers (data in clusters, on a ring, skewed), and widening step by step
-# cost up to twice as much as peeling all. Where two units share a
+# shrink, so the test on the last hull before a refill holds for every hull
+# since the one before: passed at once where the ellipse of the largest
+# robust distance among the deep units lies inside the hull, else decided on
+# the vertices of the deep units' own hull. Where it fails, the larger
+# hulls before that one which pass it are kept and the others taken again
+# from a band twice as wide, or, where none passes, by peel_all() from all
+# the units left: the ranking then misses these units' layers (data in
+# clusters, on a ring, skewed), and widening step by step cost up to twice
+# as much as peeling all. Where two units share a
 # coordinate, or three vertices of a hull lie nearly on a line, the answer
 # could depend on the units inside: NULL, and peel_all() decides. 'width' is
 # the number of units the band is filled to.
@@ -211,11 +213,13 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
     d <- robust_distance(x, y)
     if (is.null(d))
         return(NULL)
+    shape <- attr(d, "shape")
     n <- length(x)
     vertices <- hull_routine()
     coordinates <- cbind(x, y)
     margin <- 1e-9 * max(abs(x), abs(y))
-    deep <- order(d, decreasing = TRUE) # the units beyond the band, ranked
+    ranked <- order(d, decreasing = TRUE)
+    first <- 1L                         # the deep units are ranked[first:n]
     banded <- rep.int(FALSE, n)         # whether each unit is in the band
     band <- integer()                   # the units of the band, in order
     hulls <- list()
@@ -223,29 +227,34 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
     saved <- NULL
     fill <- function() {
         if (width >= n / 2) width <<- n
-        k <- min(length(deep), width - sum(banded))
+        k <- min(n - first + 1L, width - sum(banded))
         if (k > 0L) {
-            banded[deep[seq_len(k)]] <<- TRUE
-            deep <<- deep[-seq_len(k)]
+            banded[ranked[seq.int(first, length.out = k)]] <<- TRUE
+            first <<- first + as.integer(k)
         }
         band <<- which(banded)
         points <<- coordinates[band, , drop = FALSE]
-        saved <<- list(banded = banded, deep = deep, taken = length(hulls))
+        saved <<- list(banded = banded, first = first, taken = length(hulls))
     }
     points <- NULL # the coordinates of the band
     fill()
     repeat {
-        if (!length(deep)) {
+        if (first > n) {
             # the band holds every unit left
             rest <- peel_all(x, y, target, band)
             return(list(hulls = c(hulls, rest$hulls), sizes = c(sizes, rest$sizes)))
         }
         res <- if (length(band) >= 3L) vertices(points) else integer()
         hull <- band[res]
-        count <- length(band) + length(deep)
+        count <- length(band) + n - first + 1L
         done <- length(res) < 3L || count < target
         refill <- length(band) - length(res) < width / 2
-        outside <- if (done || refill) {
+        # The deep units lie in the ellipse of the largest distance among
+        # them, and inside the hull of their own hull's vertices.
+        level <- d[ranked[first]]
+        outside <- if ((done || refill) &&
+                       (length(res) < 3L || !ellipse_clears(shape, level, x[hull], y[hull], margin))) {
+            deep <- ranked[first:n]
             witness <- deep[hull_witness(x[deep], y[deep], vertices)]
             if (length(res) < 3L) witness else uncleared(witness, x, y, hull, margin)
         }
@@ -259,7 +268,7 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
                 length(hulls) <- length(sizes) <- length(hulls) - 1L
             banded <- saved$banded
             for (k in seq_len(length(hulls) - saved$taken)) banded[hulls[[saved$taken + k]]] <- FALSE
-            deep <- saved$deep
+            first <- saved$first
             width <- if (length(hulls) > saved$taken) 2L * width else n
             fill()
             next
@@ -309,7 +318,31 @@ robust_distance <- function(x, y) {
         return(NULL)
     a <- (x - mx) / sx
     b <- (y - my) / sy
-    (a * a - 2 * r * a * b + b * b) / (1 - r * r)
+    structure((a * a - 2 * r * a * b + b * b) / (1 - r * r),
+              shape = list(center = c(mx, my), scale = c(sx, sy), r = r))
+}
+
+# Whether the ellipse of the points at squared distance at most 'level' under
+# 'shape' (robust_distance()'s) lies inside the convex polygon (hx, hy), its
+# vertices in cyclic order, farther than 'margin' from the line of every
+# edge. With correlations up to 0.999 the units' distances are exact to a
+# relative 1e-11, far within the widening of the level.
+ellipse_clears <- function(shape, level, hx, hy, margin) {
+    nxt <- c(seq_along(hx)[-1L], 1L)
+    ex <- hx[nxt] - hx
+    ey <- hy[nxt] - hy
+    turn <- if (sum(hx * hy[nxt] - hy * hx[nxt]) > 0) 1 else -1
+    # each edge's outward unit normal (nx, ny) and its line, nx x + ny y = offset
+    len <- sqrt(ex * ex + ey * ey)
+    nx <- turn * ey / len
+    ny <- -turn * ex / len
+    offset <- nx * hx + ny * hy
+    # the farthest reach of the ellipse along each normal
+    gx <- nx * shape$scale[1L]
+    gy <- ny * shape$scale[2L]
+    reach <- nx * shape$center[1L] + ny * shape$center[2L] +
+        sqrt(max(level, 0) * (1 + 1e-9) * (gx * gx + 2 * shape$r * gx * gy + gy * gy))
+    isTRUE(all(reach < offset - margin))
 }
 
 # The lower median of z.

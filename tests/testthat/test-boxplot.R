@@ -161,6 +161,40 @@ test_that("hulls peeled from a band of outer units are those peeled from all uni
     }
 })
 
+test_that("an ellipse clears a polygon when its whole boundary keeps clear of every edge", {
+    # The oracle samples the boundary of the ellipse {d <= level}, z = sqrt(level) L u
+    # with L L' the correlation matrix, and measures how far inside every edge it stays.
+    set.seed(11)
+    outcomes <- logical()
+    for (case in 1:300) {
+        shape <- list(center = rnorm(2L), scale = exp(rnorm(2L)), r = runif(1L, -0.99, 0.99))
+        level <- rexp(1L)
+        boundary <- function(t, s = 1) {
+            z1 <- sqrt(level) * cos(t)
+            z2 <- sqrt(level) * (shape$r * cos(t) + sqrt(1 - shape$r^2) * sin(t))
+            cbind(shape$center[1L] + s * shape$scale[1L] * z1,
+                  shape$center[2L] + s * shape$scale[2L] * z2)
+        }
+        corners <- boundary(sort(runif(9L, 0, 2 * pi)), runif(1L, 0.9, 1.6))
+        polygon <- corners[grDevices::chull(corners), , drop = FALSE]
+        hx <- polygon[, 1L]
+        hy <- polygon[, 2L]
+        edge <- cbind(c(hx[-1L], hx[1L]) - hx, c(hy[-1L], hy[1L]) - hy)
+        turn <- sign(sum(hx * c(hy[-1L], hy[1L]) - hy * c(hx[-1L], hx[1L])))
+        points <- boundary(seq(0, 2 * pi, length.out = 20000L))
+        gap <- min(vapply(seq_along(hx), function(k)
+            min(turn * (edge[k, 1L] * (points[, 2L] - hy[k]) - edge[k, 2L] * (points[, 1L] - hx[k]))) /
+                sqrt(sum(edge[k, ]^2)), 0))
+        margin <- 0.01
+        got <- forwardsearch:::ellipse_clears(shape, level, hx, hy, margin)
+        label <- paste("case", case, "gap", signif(gap, 3))
+        if (gap > margin + 1e-4) expect_true(got, label = label)
+        if (gap < margin - 1e-4) expect_false(got, label = label)
+        outcomes <- c(outcomes, got)
+    }
+    expect_true(any(outcomes) && !all(outcomes))
+})
+
 test_that("units tested against a curve get the crossing routine's answer", {
     # Units on the curve, just inside and outside it, on the lines from the
     # centre through its vertices, at the centre and very far: where the
