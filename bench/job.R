@@ -6,7 +6,8 @@
 #   Rscript job.R analysis N P REPS SHIFT   the default analysis against a plain-R search
 #   Rscript job.R scale N P WHAT         one default analysis or engine search, for time
 #                                        and peak memory (under time -v)
-#   Rscript job.R boxplot N P REPS       fs_boxplot
+#   Rscript job.R boxplot N P REPS [SHIFT]   fs_boxplot; with SHIFT, two clusters: that
+#                                        share of the units moved by 4 in every coordinate
 # Repetitions are interleaved, so that the ratios compare times taken side
 # by side. Writes an .rds file into $FS_BENCH_OUT.
 args <- commandArgs(trailingOnly = TRUE)
@@ -181,7 +182,12 @@ if (kind == "scale") {
 
 if (kind == "boxplot") {
     n <- num[1]; p <- num[2]; reps <- num[3]
+    shift <- if (length(num) > 3L) num[4] else 0
     x <- data(n, p)
+    k <- round(shift * n)
+    if (k > 0)
+        x[n - k + seq_len(k), ] <- x[n - k + seq_len(k), ] + 4
     times <- vapply(seq_len(reps), function(r) seconds(fs_boxplot(x)), 0)
-    save_result(list(n = n, p = p, times = times), sprintf("boxplot-%d-%d", n, p))
+    save_result(list(n = n, p = p, shift = shift, times = times),
+                sprintf("boxplot-%d-%d-%g", n, p, shift))
 }

@@ -58,8 +58,11 @@ table_md(data.frame(
     check.names = FALSE))
 b <- read("^boxplot-")
 for (r in b)
-    cat("fs_boxplot on ", r$n, " x ", r$p, ": ", f3(median(r$times)), " s (median of ",
-        length(r$times), ").\n\n", sep = "")
+    cat("fs_boxplot on ", r$n, " x ", r$p,
+        if (!is.null(r$shift) && r$shift > 0)
+            sprintf(" in two clusters (%g%% of the units moved by 4 in every coordinate)",
+                    100 * r$shift),
+        ": ", f3(median(r$times)), " s (median of ", length(r$times), ").\n\n", sep = "")
 sc <- read("^scale-.*[.]rds$")
 if (length(sc)) {
     cat("### Large data: one default analysis, peak memory of the whole R process (GNU time)\n\n")

@@ -42,7 +42,7 @@ start=$(date +%s)
     echo "analysis 5000 10 3 0.05"
     echo "search 8000 20 3"; echo "search 8000 10 3"; echo "search 8000 5 5"; echo "search 8000 2 5"
     for p in 10 5 2; do echo "analysis 2000 $p 7 0"; done
-    echo "boxplot 10000 5 5"
+    echo "boxplot 10000 5 5"; echo "boxplot 10000 5 5 0.3"
     for p in 20 10 5 2; do echo "search 2000 $p 11"; done
     for n in 4000 1000 200; do echo "envelope $n 5"; done
     for p in 20 10 5 2; do echo "search 500 $p 15"; done
