@@ -203,10 +203,10 @@ peel_all <- function(x, y, target, keep = seq_along(x)) {
 # from a band twice as wide, or, where none passes, by peel_all() from all
 # the units left: the ranking then misses these units' layers (data in
 # clusters, on a ring, skewed), and widening step by step cost up to twice
-# as much as peeling all. Where two units share a
-# coordinate, or three vertices of a hull lie nearly on a line, the answer
-# could depend on the units inside: NULL, and peel_all() decides. 'width' is
-# the number of units the band is filled to.
+# as much as peeling all. Where two units share a coordinate, or three
+# vertices of a hull lie nearly on a line, the answer could depend on the
+# units inside: NULL, and peel_all() decides. 'width' is the number of units
+# the band is filled to.
 peel_banded <- function(x, y, target, width = band_units(length(x))) {
     if (anyDuplicated(x) || anyDuplicated(y))
         return(NULL)
@@ -251,9 +251,9 @@ peel_banded <- function(x, y, target, width = band_units(length(x))) {
         refill <- length(band) - length(res) < width / 2
         # The deep units lie in the ellipse of the largest distance among
         # them, and inside the hull of their own hull's vertices.
-        level <- d[ranked[first]]
         outside <- if ((done || refill) &&
-                       (length(res) < 3L || !ellipse_clears(shape, level, x[hull], y[hull], margin))) {
+                       (length(res) < 3L ||
+                        !ellipse_clears(shape, d[ranked[first]], x[hull], y[hull], margin))) {
             deep <- ranked[first:n]
             witness <- deep[hull_witness(x[deep], y[deep], vertices)]
             if (length(res) < 3L) witness else uncleared(witness, x, y, hull, margin)
@@ -328,14 +328,11 @@ robust_distance <- function(x, y) {
 # edge. With correlations up to 0.999 the units' distances are exact to a
 # relative 1e-11, far within the widening of the level.
 ellipse_clears <- function(shape, level, hx, hy, margin) {
-    nxt <- c(seq_along(hx)[-1L], 1L)
-    ex <- hx[nxt] - hx
-    ey <- hy[nxt] - hy
-    turn <- if (sum(hx * hy[nxt] - hy * hx[nxt]) > 0) 1 else -1
+    e <- polygon_edges(hx, hy)
     # each edge's outward unit normal (nx, ny) and its line, nx x + ny y = offset
-    len <- sqrt(ex * ex + ey * ey)
-    nx <- turn * ey / len
-    ny <- -turn * ex / len
+    len <- sqrt(e$x * e$x + e$y * e$y)
+    nx <- e$turn * e$y / len
+    ny <- -e$turn * e$x / len
     offset <- nx * hx + ny * hy
     # the farthest reach of the ellipse along each normal
     gx <- nx * shape$scale[1L]
@@ -365,13 +362,19 @@ uncleared <- function(witness, x, y, hull, margin) {
     py <- y[witness]
     hx <- x[hull]
     hy <- y[hull]
-    nxt <- c(seq_along(hx)[-1L], 1L)
-    ex <- hx[nxt] - hx
-    ey <- hy[nxt] - hy
-    turn <- if (sum(hx * hy[nxt] - hy * hx[nxt]) > 0) 1 else -1
+    e <- polygon_edges(hx, hy)
     # the distance of every point to the left of every edge, times its length
-    side <- outer(turn * ex, py) - outer(turn * ey, px) - turn * (ex * hy - ey * hx)
-    witness[colSums(side <= margin * sqrt(ex * ex + ey * ey)) > 0]
+    side <- outer(e$turn * e$x, py) - outer(e$turn * e$y, px) - e$turn * (e$x * hy - e$y * hx)
+    witness[colSums(side <= margin * sqrt(e$x * e$x + e$y * e$y)) > 0]
+}
+
+# The edges (x, y) of the polygon (hx, hy), its vertices in cyclic order,
+# each from a vertex to the next, and its orientation 'turn': 1 where it
+# runs counterclockwise, -1 where clockwise.
+polygon_edges <- function(hx, hy) {
+    nxt <- c(seq_along(hx)[-1L], 1L)
+    list(x = hx[nxt] - hx, y = hy[nxt] - hy,
+         turn = if (sum(hx * hy[nxt] - hy * hx[nxt]) > 0) 1 else -1)
 }
 
 # Whether the polygon (hx, hy), its vertices in cyclic order, turns the same
