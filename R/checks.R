@@ -52,7 +52,14 @@ check_search_data <- function(x, extra_rows, arg = "x") {
 # Data for robust bivariate boxplots: no pair of columns on which the units
 # lie on a line, to the rank tolerance of collinear_columns().
 check_boxplot_pairs <- function(x, arg = "x") {
-    for (vars in utils::combn(ncol(x), 2L, simplify = FALSE)) {
+    # A pair is collinear to that tolerance only where its correlation lies
+    # within about 1e-14 of 1 in absolute value: only the pairs within 1e-6
+    # of it (or with a constant column, or overflowing) need the full test.
+    r <- suppressWarnings(stats::cor(x))
+    doubt <- which(upper.tri(r) & !(abs(r) < 1 - 1e-6), arr.ind = TRUE)
+    doubt <- doubt[order(doubt[, 1L], doubt[, 2L]), , drop = FALSE] # combn's order
+    for (k in seq_len(nrow(doubt))) {
+        vars <- sort(doubt[k, ])
         if (length(collinear_columns(x[, vars, drop = FALSE])))
             stop("'", arg, "': the units lie on a line in variables '", colnames(x)[vars[1L]],
                  "' and '", colnames(x)[vars[2L]], "' (smallest singular value of the ",

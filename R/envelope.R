@@ -96,7 +96,7 @@ simulation_piece <- function(which, seeds, size, first, rule, scaled) {
     unlist(lapply(seeds[which], function(seed) with_seed(seed, {
         x <- matrix(stats::rnorm(as.double(n) * p), n, p)
         units <- choose_start(x, rule, first, NULL)$units
-        d <- run_search(x, units, monitor = "minOutside", scaled = scaled)$minOutside
+        d <- .Call("fs_min_outside", x, units, scaled, PACKAGE = "forwardsearch")
         c(rep(NA_real_, length(units) - p - 1L), d)
     })))
 }

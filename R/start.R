@@ -75,9 +75,7 @@ inside_inner_contours <- function(x, inner) {
         quartiles <- stats::quantile(x[, 1L], c((1 - inner) / 2, (1 + inner) / 2), names = FALSE)
         return(matrix(x[, 1L] >= quartiles[1L] & x[, 1L] <= quartiles[2L]))
     }
-    pairs <- utils::combn(ncol(x), 2L, simplify = FALSE)
-    inside <- vapply(pairs, function(vars) pair_contour(x, vars, inner)$inside, logical(nrow(x)))
-    matrix(inside, nrow = nrow(x))
+    inner_contours(x, inner)
 }
 
 # Squared Mahalanobis distance of every row of x from the mean of 'reference'

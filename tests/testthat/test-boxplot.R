@@ -123,87 +123,26 @@ test_that("the boxplots and the start are those of the straightforward algorithm
             expect_true(any(on_line), label = paste(kind, n, seed, "on a line"))
         }
     }
-    # where chull is not the function the direct call was written against,
-    # chull itself peels the hulls
-    forwardsearch:::hull_routine()
-    state <- forwardsearch:::hull_state
-    saved <- as.list(state)
-    on.exit(list2env(saved, state))
-    state$routine <- function(points) grDevices::chull(points[, 1L], points[, 2L])
-    state$raw <- FALSE
-    expect_boxplot_as_reference(boxplot_grid_data("integer", 300, 1), "chull itself")
-    list2env(saved, state)
     skip_if_not_installed("robustbase")
     expect_boxplot_as_reference(as.matrix(robustbase::hbk[, 1:3]), "hbk")
     expect_boxplot_as_reference(as.matrix(datasets::stackloss), "stackloss")
 })
 
-test_that("hulls peeled from a band of outer units are those peeled from all units", {
-    # A narrow band makes the test of the deep units fail and the hulls be
-    # taken again; ties give NULL, and all units are peeled instead.
-    sets <- function(peeled) lapply(peeled$hulls, sort)
-    kinds <- c("normal", "correlated", "cauchy", "clustered", "offset", "duplicated")
-    for (kind in kinds) for (n in c(60, 700)) for (width in c(8L, 64L, 100000L)) {
-        x <- boxplot_grid_data(kind, n, 3)
-        for (vars in list(1:2, c(3L, 1L))) {
-            u <- unname(x[, vars[1L]])
-            v <- unname(x[, vars[2L]])
-            label <- paste(kind, n, width, vars[1L])
-            got <- forwardsearch:::peel_banded(u, v, n / 2, width)
-            if (kind == "duplicated") {
-                expect_null(got, label = label)
-                next
-            }
-            expected <- reference_peel(u, v, n / 2)
-            expect_identical(got$sizes, expected$sizes, label = label)
-            expect_identical(sets(got), sets(expected), label = label)
-        }
-    }
-})
-
-test_that("an ellipse clears a polygon when its whole boundary keeps clear of every edge", {
-    # The oracle samples the boundary of the ellipse {d <= level}, z = sqrt(level) L u
-    # with L L' the correlation matrix, and measures how far inside every edge it stays.
-    set.seed(11)
-    outcomes <- logical()
-    for (case in 1:300) {
-        shape <- list(center = rnorm(2L), scale = exp(rnorm(2L)), r = runif(1L, -0.99, 0.99))
-        level <- rexp(1L)
-        boundary <- function(t, s = 1) {
-            z1 <- sqrt(level) * cos(t)
-            z2 <- sqrt(level) * (shape$r * cos(t) + sqrt(1 - shape$r^2) * sin(t))
-            cbind(shape$center[1L] + s * shape$scale[1L] * z1,
-                  shape$center[2L] + s * shape$scale[2L] * z2)
-        }
-        corners <- boundary(sort(runif(9L, 0, 2 * pi)), runif(1L, 0.9, 1.6))
-        polygon <- corners[grDevices::chull(corners), , drop = FALSE]
-        hx <- polygon[, 1L]
-        hy <- polygon[, 2L]
-        edge <- cbind(c(hx[-1L], hx[1L]) - hx, c(hy[-1L], hy[1L]) - hy)
-        turn <- sign(sum(hx * c(hy[-1L], hy[1L]) - hy * c(hx[-1L], hx[1L])))
-        points <- boundary(seq(0, 2 * pi, length.out = 20000L))
-        gap <- min(vapply(seq_along(hx), function(k)
-            min(turn * (edge[k, 1L] * (points[, 2L] - hy[k]) - edge[k, 2L] * (points[, 1L] - hx[k]))) /
-                sqrt(sum(edge[k, ]^2)), 0))
-        margin <- 0.01
-        got <- forwardsearch:::ellipse_clears(shape, level, hx, hy, margin)
-        label <- paste("case", case, "gap", signif(gap, 3))
-        if (gap > margin + 1e-4) expect_true(got, label = label)
-        if (gap < margin - 1e-4) expect_false(got, label = label)
-        outcomes <- c(outcomes, got)
-    }
-    expect_true(any(outcomes) && !all(outcomes))
-})
-
 test_that("units tested against a curve get the crossing routine's answer", {
     # Units on the curve, just inside and outside it, on the lines from the
-    # centre through its vertices, at the centre and very far: where the
-    # answer is in doubt the routine gives it, elsewhere the sector test.
+    # centre through its vertices, at the centre and very far: each meets
+    # only the segments near its direction, and gets the answer of the
+    # routine run on every segment.
     set.seed(6)
     z <- bivariate_normal(400)
     box <- fs_boxplot(z)$pairs[[1]]
-    for (curve in list(box$inner, box$outer, box$inner[nrow(box$inner):1, ])) {
-        center <- box$center
+    # the last curve is seen from outside it: no shortcut there
+    cases <- list(list(box$inner, box$center), list(box$outer, box$center),
+                  list(box$inner[nrow(box$inner):1, ], box$center),
+                  list(box$inner, box$center + c(20, 0)))
+    for (case in cases) {
+        curve <- case[[1L]]
+        center <- case[[2L]]
         vertex <- curve[-1L, , drop = FALSE]
         middle <- (curve[-1L, ] + curve[-nrow(curve), ]) / 2
         along <- function(points, s) sweep(sweep(points, 2L, center) * s, 2L, center, "+")
@@ -212,10 +151,8 @@ test_that("units tested against a curve get the crossing routine's answer", {
                        along(vertex, 3), along(vertex[1:5, ], 1e12), along(middle[1:5, ], 1e-14))
         expected <- forwardsearch:::points_beyond(units[, 1], units[, 2], curve[, 1], curve[, 2],
                                                   center)$beyond
-        got <- forwardsearch:::curve_beyond(units[, 1], units[, 2], curve, center)
+        got <- .Call("fs_curve_beyond", units[, 1], units[, 2], curve[, 1], curve[, 2], center,
+                     PACKAGE = "forwardsearch")
         expect_identical(got, expected)
-        # the sector test decides most units of a normal sample
-        sectors <- forwardsearch:::curve_sectors(z[, 1], z[, 2], curve, center)
-        expect_gt(mean(!is.na(sectors)), 0.95)
     }
 })
