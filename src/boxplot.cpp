@@ -357,34 +357,29 @@ double twoPassMean(int count, const double *v, const int *which) {
 struct Peeling {
     int hulls;
     int *vertices, *start, *size;
+    int used; // vertices taken so far
 };
 
-Peeling peelHulls(int n, const double *x, const double *y, double target) {
-    Peeling peel;
-    peel.hulls = 0;
-    peel.vertices = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
-    peel.start = reinterpret_cast<int *>(R_alloc(n / 3 + 2, sizeof(int)));
-    peel.size = reinterpret_cast<int *>(R_alloc(n / 3 + 2, sizeof(int)));
-    int *left = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
-    bool *isVertex = reinterpret_cast<bool *>(R_alloc(n, sizeof(bool)));
-    HullWork work = hullWork(n);
-    for (int i = 0; i < n; ++i) {
-        left[i] = i;
-        isVertex[i] = false;
-    }
-    int count = n;
-    int used = 0;
-    peel.start[0] = 0;
+// The peeling's next hull: h units at vertices + used, taken from 'count'.
+void keepHull(Peeling &peel, int h, int count) {
+    peel.used += h;
+    peel.size[peel.hulls] = count;
+    peel.start[++peel.hulls] = peel.used;
+}
+
+// Continues the peeling from the 'count' units left[] (in increasing order;
+// overwritten), each hull taken from all of them. isVertex[] is false for
+// every unit left.
+void peelAll(Peeling &peel, int count, int *left, const double *x, const double *y, double target,
+             HullWork &work, bool *isVertex) {
     for (;;) {
-        int *hull = peel.vertices + used;
+        int *hull = peel.vertices + peel.used;
         const int h = count >= 3 ? hullOfUnits(count, left, x, y, work, hull) : 0;
         if (h < 3)
-            break;
-        used += h;
-        peel.size[peel.hulls] = count;
-        peel.start[++peel.hulls] = used;
+            return;
+        keepHull(peel, h, count);
         if (count < target)
-            break;
+            return;
         // the units left keep their order
         for (int k = 0; k < h; ++k)
             isVertex[hull[k]] = true;
@@ -394,6 +389,244 @@ Peeling peelHulls(int n, const double *x, const double *y, double target) {
                 left[kept++] = left[i];
         count = kept;
     }
+}
+
+// The lower median of v[0 .. count-1] (reordered).
+double lowerMedian(int count, double *v) {
+    const int h = (count + 1) / 2;
+    rPsort(v, count, h - 1);
+    return v[h - 1];
+}
+
+// A robust shape of the units: medians, median absolute deviations and the
+// correlation of the standardised coordinates clipped at 2.5, from every
+// unit or, above a thousand units, from an even sample of about 500.
+struct Shape {
+    double centerX, centerY, scaleX, scaleY, r;
+};
+
+// Every unit's squared distance under the robust shape; false where the
+// scales or the correlation degenerate. Any central ranking serves: the
+// banded peeling checks what it relies on.
+bool robustDistance(int n, const double *x, const double *y, Shape &shape, double *d) {
+    const int step = n > 1000 ? n / 500 : 1;
+    const int count = (n - 1) / step + 1;
+    double *u = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
+    double *v = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
+    double *w = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
+    for (int k = 0; k < count; ++k) {
+        u[k] = x[k * step];
+        v[k] = y[k * step];
+    }
+    std::memcpy(w, u, count * sizeof(double));
+    const double mx = lowerMedian(count, w);
+    std::memcpy(w, v, count * sizeof(double));
+    const double my = lowerMedian(count, w);
+    for (int k = 0; k < count; ++k)
+        w[k] = std::fabs(u[k] - mx);
+    const double sx = lowerMedian(count, w);
+    for (int k = 0; k < count; ++k)
+        w[k] = std::fabs(v[k] - my);
+    const double sy = lowerMedian(count, w);
+    double sab = 0, saa = 0, sbb = 0;
+    for (int k = 0; k < count; ++k) {
+        const double a = std::min(std::max((u[k] - mx) / sx, -2.5), 2.5);
+        const double b = std::min(std::max((v[k] - my) / sy, -2.5), 2.5);
+        sab += a * b;
+        saa += a * a;
+        sbb += b * b;
+    }
+    const double r = sab / std::sqrt(saa * sbb);
+    if (!std::isfinite(r) || !(sx > 0) || !(sy > 0) || !std::isfinite(sx + sy) ||
+        std::fabs(r) > 0.999)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        const double a = (x[i] - mx) / sx, b = (y[i] - my) / sy;
+        d[i] = (a * a - 2 * r * a * b + b * b) / (1 - r * r);
+    }
+    shape = {mx, my, sx, sy, r};
+    return true;
+}
+
+// Whether the ellipse of the points at squared distance at most 'level'
+// under the shape lies inside the convex polygon of the h units 'hull' (in
+// cyclic order), farther than 'margin' from the line of every edge. The
+// distances are exact to a relative 1e-11 for correlations up to 0.999, far
+// within the widening of the level.
+bool ellipseClears(const Shape &shape, double level, int h, const int *hull, const double *x,
+                   const double *y, double margin) {
+    double area = 0;
+    for (int k = 0; k < h; ++k) {
+        const int a = hull[k], b = hull[(k + 1) % h];
+        area += x[a] * y[b] - y[a] * x[b];
+    }
+    const double turn = area > 0 ? 1 : -1;
+    const double widened = std::max(level, 0.0) * (1 + 1e-9);
+    for (int k = 0; k < h; ++k) {
+        const int a = hull[k], b = hull[(k + 1) % h];
+        const double ex = x[b] - x[a], ey = y[b] - y[a];
+        const double len = std::sqrt(ex * ex + ey * ey);
+        // the edge's outward unit normal and its line, nx x + ny y = offset
+        const double nx = turn * ey / len, ny = -turn * ex / len;
+        const double offset = nx * x[a] + ny * y[a];
+        const double gx = nx * shape.scaleX, gy = ny * shape.scaleY;
+        const double reach = nx * shape.centerX + ny * shape.centerY +
+                             std::sqrt(widened * (gx * gx + 2 * shape.r * gx * gy + gy * gy));
+        if (!(reach < offset - margin))
+            return false;
+    }
+    return true;
+}
+
+// Whether the polygon of the h units 'hull' (in cyclic order) turns the same
+// way at every vertex by a clear margin, so that no three of them lie nearly
+// on a line.
+bool strictlyConvex(int h, const int *hull, const double *x, const double *y) {
+    double sign = 0, scale = 0;
+    for (int k = 0; k < h; ++k) {
+        const int a = hull[k], b = hull[(k + 1) % h];
+        scale = std::max(scale, std::max(std::fabs(x[b] - x[a]), std::fabs(y[b] - y[a])));
+    }
+    for (int k = 0; k < h; ++k) {
+        const int a = hull[k], b = hull[(k + 1) % h], c = hull[(k + 2) % h];
+        const double turn = (x[b] - x[a]) * (y[c] - y[b]) - (y[b] - y[a]) * (x[c] - x[b]);
+        if (k == 0)
+            sign = turn > 0 ? 1 : -1;
+        if (!(sign * turn > 1e-9 * scale * scale))
+            return false;
+    }
+    return true;
+}
+
+// Whether two of the n values are equal.
+bool anyEqual(int n, const double *v) {
+    double *sorted = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    std::memcpy(sorted, v, n * sizeof(double));
+    std::sort(sorted, sorted + n);
+    for (int i = 1; i < n; ++i)
+        if (sorted[i] == sorted[i - 1])
+            return true;
+    return false;
+}
+
+// Below this many units peeling all of them costs no more than banding them.
+constexpr int bandMinUnits = 1000;
+
+// The peeling with most hulls taken from a band of the outermost units left.
+// The units are ranked by their robust distance; the band holds the units
+// left among the first ranked, the deep units are the others. Where the
+// ellipse of the largest robust distance among the deep units lies inside
+// the band's hull, farther from each edge than the rounding of the hull
+// routine's arithmetic could reach, no deep unit is a vertex of the hull of
+// all units left, nor ever the farthest from a line, and the routine picks
+// the same vertices from the band. Where the test fails, the band is
+// widened; once it would hold half the units left, or where two units share
+// a coordinate or three vertices lie nearly on a line (the answer could then
+// depend on the units inside), every further hull is taken from all units
+// left. The band is refilled from the ranking when it has lost half its
+// units.
+void peelBanded(Peeling &peel, int n, const double *x, const double *y, double target, bool tied,
+                HullWork &work, bool *isVertex) {
+    int *left = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    Shape shape;
+    double *d = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    if (n < bandMinUnits || tied || !robustDistance(n, x, y, shape, d)) {
+        for (int i = 0; i < n; ++i)
+            left[i] = i;
+        peelAll(peel, n, left, x, y, target, work, isVertex);
+        return;
+    }
+    double margin = 0;
+    for (int i = 0; i < n; ++i)
+        margin = std::max(margin, std::max(std::fabs(x[i]), std::fabs(y[i])));
+    margin *= 1e-9;
+    // the ranking by decreasing robust distance, made a block at a time
+    int *ranked = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    for (int i = 0; i < n; ++i)
+        ranked[i] = i;
+    auto farther = [d](int a, int b) { return d[a] > d[b] || (d[a] == d[b] && a < b); };
+    int width = std::max(48, static_cast<int>(std::ceil(24 * std::cbrt(static_cast<double>(n)))));
+    int *band = reinterpret_cast<int *>(R_alloc(n, sizeof(int))); // in increasing order
+    int *merged = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    int bandSize = 0;
+    int first = 0; // the deep units are ranked[first .. n-1]
+    auto fill = [&]() {
+        const int k = std::min(n - first, width - bandSize);
+        if (k <= 0)
+            return;
+        // the k farthest of the deep units, the farthest of the others next
+        int *added = ranked + first;
+        if (first + k < n)
+            std::nth_element(added, added + k, ranked + n, farther);
+        std::sort(added, added + k);
+        int a = 0, b = 0, out = 0;
+        while (a < bandSize || b < k)
+            merged[out++] =
+                (b >= k || (a < bandSize && band[a] < added[b])) ? band[a++] : added[b++];
+        std::memcpy(band, merged, out * sizeof(int));
+        bandSize = out;
+        first += k;
+    };
+    fill();
+    for (;;) {
+        const int count = bandSize + n - first;
+        if (first >= n || 2 * width >= count) {
+            // every further hull from all units left
+            int total = 0;
+            for (int k = 0; k < bandSize; ++k)
+                isVertex[band[k]] = true;
+            for (int k = first; k < n; ++k)
+                isVertex[ranked[k]] = true;
+            for (int i = 0; i < n; ++i)
+                if (isVertex[i]) {
+                    left[total++] = i;
+                    isVertex[i] = false;
+                }
+            peelAll(peel, total, left, x, y, target, work, isVertex);
+            return;
+        }
+        int *hull = peel.vertices + peel.used;
+        const int h = hullOfUnits(bandSize, band, x, y, work, hull);
+        if (h < 3 || !strictlyConvex(h, hull, x, y)) {
+            width = n; // hands every further hull to the units left
+            continue;
+        }
+        if (!ellipseClears(shape, d[ranked[first]], h, hull, x, y, margin)) {
+            width *= 2;
+            fill();
+            continue;
+        }
+        keepHull(peel, h, count);
+        if (count < target)
+            return;
+        for (int k = 0; k < h; ++k)
+            isVertex[hull[k]] = true;
+        int kept = 0;
+        for (int k = 0; k < bandSize; ++k)
+            if (!isVertex[band[k]])
+                band[kept++] = band[k];
+        for (int k = 0; k < h; ++k)
+            isVertex[hull[k]] = false;
+        bandSize = kept;
+        if (2 * bandSize < width)
+            fill();
+    }
+}
+
+// 'tied': whether two units share a first or a second coordinate.
+Peeling peelHulls(int n, const double *x, const double *y, double target, bool tied) {
+    Peeling peel;
+    peel.hulls = 0;
+    peel.used = 0;
+    peel.vertices = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    peel.start = reinterpret_cast<int *>(R_alloc(n / 3 + 2, sizeof(int)));
+    peel.size = reinterpret_cast<int *>(R_alloc(n / 3 + 2, sizeof(int)));
+    peel.start[0] = 0;
+    bool *isVertex = reinterpret_cast<bool *>(R_alloc(n, sizeof(bool)));
+    for (int i = 0; i < n; ++i)
+        isVertex[i] = false;
+    HullWork work = hullWork(n);
+    peelBanded(peel, n, x, y, target, tied, work, isVertex);
     return peel;
 }
 
@@ -508,11 +741,13 @@ bool starShaped(const Curve &c, double centerX, double centerY, double *theta, d
             continue;
         const double ax = c.x[k] - centerX, ay = c.y[k] - centerY;
         const double ex = c.x[k + 1] - c.x[k], ey = c.y[k + 1] - c.y[k];
-        const double offset = (ex * ay - ey * ax) / std::sqrt(ex * ex + ey * ey);
+        // the squared distance of the segment's line from the centre
+        const double cross = ex * ay - ey * ax;
+        const double offset2 = cross * cross / (ex * ex + ey * ey);
         // a step the other way, or a line too near the centre
-        if (step <= 0 || !(std::fabs(offset) >= 1e-6 * radius))
+        if (step <= 0 || !(offset2 >= 1e-12 * radius2))
             return false;
-        nearest = std::min(nearest, std::fabs(offset));
+        nearest = std::min(nearest, offset2);
     }
     if (backward >= tiny)
         return false;
@@ -525,7 +760,7 @@ bool starShaped(const Curve &c, double centerX, double centerY, double *theta, d
     }
     *sigmaOut = sigma;
     *radiusOut = radius;
-    *nearestOut = nearest;
+    *nearestOut = std::sqrt(nearest);
     return true;
 }
 
@@ -638,9 +873,9 @@ struct Contour {
     int count;
 };
 
-Contour innerContour(int n, const double *x, const double *y, double inner) {
+Contour innerContour(int n, const double *x, const double *y, double inner, bool tied) {
     const double target = inner * n;
-    const Peeling peel = peelHulls(n, x, y, target);
+    const Peeling peel = peelHulls(n, x, y, target, tied);
     Contour best;
     best.found = false;
     if (peel.hulls == 0)
@@ -702,7 +937,8 @@ extern "C" attribute_hidden SEXP fs_pair_boxplot(SEXP xs, SEXP ys, SEXP innerS, 
     const int n = Rf_length(xs);
     const double *x = REAL(xs), *y = REAL(ys);
     const double inner = Rf_asReal(innerS), factor = Rf_asReal(factorS);
-    const Contour contour = innerContour(n, x, y, inner);
+    const bool tied = n >= bandMinUnits && (anyEqual(n, x) || anyEqual(n, y));
+    const Contour contour = innerContour(n, x, y, inner, tied);
     if (!contour.found)
         return R_NilValue;
     const Curve &c = contour.curve;
@@ -780,12 +1016,17 @@ extern "C" attribute_hidden SEXP fs_inner_contours(SEXP xs, SEXP innerS) {
     const int pairs = p * (p - 1) / 2;
     SEXP res = PROTECT(Rf_allocMatrix(LGLSXP, n, pairs));
     int *out = LOGICAL(res);
+    // whether two units share a value of each variable, where it matters
+    bool *tied = reinterpret_cast<bool *>(R_alloc(p, sizeof(bool)));
+    for (int j = 0; j < p; ++j)
+        tied[j] = n >= bandMinUnits && anyEqual(n, x + static_cast<size_t>(j) * n);
     int pair = 0;
     for (int j = 0; j < p; ++j)
         for (int k = j + 1; k < p; ++k, ++pair) {
             const void *mark = vmaxget();
-            const Contour contour = innerContour(n, x + static_cast<size_t>(j) * n,
-                                                 x + static_cast<size_t>(k) * n, inner);
+            const Contour contour =
+                innerContour(n, x + static_cast<size_t>(j) * n, x + static_cast<size_t>(k) * n,
+                             inner, tied[j] || tied[k]);
             if (!contour.found) {
                 SEXP failed = Rf_allocVector(INTSXP, 2);
                 INTEGER(failed)[0] = j + 1;
