@@ -174,10 +174,10 @@ reference_bands <- function(n, p, m0, m, alpha, envelope, start, default_m0, sca
 # ratio of the simulated to the closed-form 1 - alpha band, and the first
 # step read, the first that 99% of the simulated searches reach (from there
 # the bands stand on almost all of them), at least m0.
-simulated_reference <- function(series, n, p, m0, alpha) {
+simulated_reference <- function(series, n, p, m0, alpha, sorted = sort_rows(series)) {
     levels <- c(trace_levels, 1 - alpha)
     all_m <- seq.int(p + 1L, n - 1L)
-    B <- simulated_bands(series, levels)
+    B <- simulated_bands(series, levels, sorted)
     reached <- rowMeans(!is.na(series))
     list(method = "simulation", nsim = ncol(series), bands = B, k = 1,
          first = max(m0, all_m[which(reached >= 0.99)[1L]]),
@@ -209,19 +209,11 @@ simulation_entry <- function(n, p, m0, start, scaled, nsim, cores, cluster) {
 # empirical quantiles where at least 10 simulated values lie beyond them,
 # else a Pareto tail above the 98% quantile, whose index (Hill's estimate
 # from the values above it) is smoothed over neighbouring steps.
-simulated_bands <- function(series, levels) {
+simulated_bands <- function(series, levels, sorted = sort_rows(series)) {
     k <- nrow(series)
     count <- rowSums(!is.na(series))
-    emp <- t(apply(series, 1L, function(v) {
-        v <- v[!is.na(v)]
-        if (length(v) < 2L) rep(NA_real_, length(levels))
-        else stats::quantile(v, levels, names = FALSE, type = 8)
-    }))
-    emp <- matrix(emp, k)
-    u <- apply(series, 1L, function(v) {
-        v <- v[!is.na(v)]
-        if (length(v) < 2L) NA_real_ else stats::quantile(v, 0.98, names = FALSE, type = 8)
-    })
+    emp <- row_quantiles(series, levels, sorted = sorted)
+    u <- row_quantiles(series, 0.98, sorted = sorted)[, 1L]
     xi <- vapply(seq_len(k), function(i) {
         v <- series[i, ]
         v <- v[!is.na(v) & v > u[i]]
@@ -248,8 +240,10 @@ simulated_bands <- function(series, levels) {
 calibrated_factor <- function(series, n, p, m0, alpha, folds = 10L) {
     fold <- rep_len(seq_len(folds), ncol(series))
     stat <- numeric(ncol(series))
+    sorted <- sort_rows(series)
     for (j in seq_len(folds)) {
-        ref <- simulated_reference(series[, fold != j, drop = FALSE], n, p, m0, alpha)
+        ref <- simulated_reference(series[, fold != j, drop = FALSE], n, p, m0, alpha,
+                                   keep_columns(sorted, fold != j))
         stat[fold == j] <- rule_statistic(series[, fold == j, drop = FALSE], ref, alpha)
     }
     factor_from_statistic(stat, alpha)
