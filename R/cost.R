@@ -11,12 +11,12 @@ search_seconds <- function(n, p, m0) {
 }
 
 # Seconds a start rule takes on n units and p variables, about: the boxplot
-# start works on the p (p - 1) / 2 pairs of variables, the MCD start on
-# subsets and concentration steps that grow with n and p. Fitted to starts
-# at n = 20 to 200, p = 2 to 8 (within 40%).
+# start works on the p (p - 1) / 2 pairs of variables, in native code up to
+# its ranking, the MCD start on subsets and concentration steps that grow
+# with n and p. Fitted to starts at n = 20 to 200, p = 2 to 8 (within 40%).
 start_seconds <- function(n, p, start) {
     switch(start,
-        boxplot = 7e-4 + 8e-4 * p * (p - 1) / 2,
+        boxplot = 3.5e-4 + 7e-7 * n * p * (p - 1) / 2,
         mcd = 1e-3 + 5e-5 * n * (1 + p / 4 + p^2 / 64),
         0)
 }
