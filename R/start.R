@@ -57,6 +57,11 @@ start_mcd <- function(x, m0) {
 # Returns the sorted 1-based unit indices.
 start_boxplot <- function(x, m0 = NULL, inner = 0.5, outer = 0.99) {
     p <- ncol(x)
+    if (p >= 2L)
+        return(.Call("fs_boxplot_start", x, inner_contours(x, inner),
+                     if (is.null(m0)) 0L else as.integer(m0), stats::qchisq(outer, p),
+                     PACKAGE = "forwardsearch"))
+    # one variable: the same ranking in R
     outside <- rowSums(!inside_inner_contours(x, inner))
     reference <- outside <= sort(outside)[min(p + 1L, nrow(x))]
     distance <- distance_from(x, x[reference, , drop = FALSE])

@@ -156,3 +156,32 @@ test_that("units tested against a curve get the crossing routine's answer", {
         expect_identical(got, expected)
     }
 })
+
+test_that("the start is that of the R-coded ranking, through either distance", {
+    # Mahalanobis distances from the reference set, or standardised ones where
+    # the set is small or its covariance singular (flat, integer data);
+    # ties in the distances (duplicated units) are broken by index.
+    set.seed(42)
+    kinds <- c("normal", "integer", "duplicated", "flat", "cauchy")
+    for (trial in 1:150) {
+        p <- sample(2:6, 1)
+        n <- sample((p + 2):120, 1)
+        kind <- kinds[(trial - 1) %% length(kinds) + 1]
+        z <- matrix(rnorm(n * p), n)
+        x <- switch(kind, normal = z, integer = matrix(sample(0:3, n * p, TRUE), n),
+                    duplicated = {
+                        z <- round(z, 1)
+                        z[seq(2, n, 2), ] <- z[seq(1, n - 1, 2), ]
+                        z
+                    },
+                    flat = cbind(z[, 2] * 2 + rnorm(n, sd = 1e-9), z[, -1]),
+                    cauchy = matrix(rt(n * p, 1), n))
+        x <- tryCatch(forwardsearch:::check_data(x), error = function(e) NULL)
+        m0 <- if (trial %% 2) NULL else sample((p + 1):n, 1)
+        expected <- tryCatch(reference_start_boxplot(x, m0), error = function(e) NULL)
+        if (is.null(x) || is.null(expected))
+            next
+        expect_identical(forwardsearch:::start_boxplot(x, m0), expected,
+                         label = paste(trial, kind, n, p))
+    }
+})
