@@ -41,24 +41,17 @@ auto_simulation_max <- 200L
 # factor k per alpha.
 simulation_cache <- new.env(parent = emptyenv())
 
-# The number of simulated searches of the rule, by default: as many as
-# about 'budget' seconds of one core allow (the option
-# forwardsearch.rule_seconds, 12 unless set), between 1000 and 8000. On
-# fresh samples the rule's size errs by about (alpha / nsim)^(1/2), as the
-# share of fresh values beyond an empirical quantile does: 0.3% at 1000,
-# 0.16% at 4000 for alpha = 1%. At n = 200 the robust starts of 1000
-# searches alone take about 12 s.
-rule_sims <- function(n, p, start, budget = rule_seconds()) {
-    each <- search_seconds(n, p, p + 1L) + start_seconds(n, p, start)
-    as.integer(100 * min(80, max(10, floor(budget / (100 * each)))))
-}
-
-rule_seconds <- function() {
-    budget <- getOption("forwardsearch.rule_seconds", 12)
-    if (!is.numeric(budget) || length(budget) != 1L || !(budget >= 0))
-        stop("option 'forwardsearch.rule_seconds' must be a number of seconds, not ",
-             deparse(budget), call. = FALSE)
-    budget
+# The number of simulated searches of the rule at level alpha, by default.
+# On fresh samples the rule's size errs by about the standard error of a
+# share alpha among nsim searches, (alpha (1 - alpha) / nsim)^(1/2): the
+# smallest multiple of 100 that keeps it within alpha / 3, and at least 1000
+# (1000 for alpha = 1%, 9000 for 0.1%).
+rule_sims <- function(alpha) {
+    nsim <- max(1000, 100 * ceiling(9 * (1 - alpha) / alpha / 100 - 1e-9))
+    if (nsim > .Machine$integer.max)
+        stop("'alpha' = ", format(alpha), " would need ", format(nsim, big.mark = ","),
+             " simulated searches, more than 2^31 - 1; pass 'nsim'", call. = FALSE)
+    as.integer(nsim)
 }
 
 # The start rule a fit's simulated searches use: a given start as a random one.
@@ -312,8 +305,7 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores
         stop("'fit' must monitor \"minOutside\"", call. = FALSE)
     check_rule_scale(fit$scaled)
     envelope <- check_rule_envelope(envelope, fit$n, fit$p, fit$m0)
-    nsim <- if (is.null(nsim)) rule_sims(fit$n, fit$p, simulated_start(fit))
-            else check_count(nsim, "nsim", min = 100L)
+    nsim <- if (is.null(nsim)) rule_sims(alpha) else check_count(nsim, "nsim", min = 100L)
     cluster <- check_cluster(cluster)
     cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
              else 1L
@@ -335,7 +327,7 @@ outlier_rule <- function(fit, alpha, envelope = "auto", nsim = NULL, cores = 1L,
     d <- unname(fit$minOutside)
     start <- simulated_start(fit)
     if (is.null(nsim))
-        nsim <- rule_sims(n, p, start)
+        nsim <- rule_sims(alpha)
     default_m0 <- isTRUE(fit$default_m0)
     ref <- if (length(d)) reference_bands(n, p, m0, m, alpha, envelope, start, default_m0,
                                           fit$scaled, nsim, cores, cluster)

@@ -114,9 +114,9 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
     if (!is.null(res$minOutside) && !scaled) {
         if (inherits(envelope, "fs_envelope"))
             check_envelope(envelope, n, p, m0)
-        res$rule <- list(alpha = 0.01, envelope = envelope,
-                         nsim = rule_sims(n, p, simulated_start(res)))
-        res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope)
+        res$rule <- list(alpha = 0.01, envelope = envelope, nsim = rule_sims(0.01))
+        res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope,
+                                     nsim = res$rule$nsim)
     }
     res
 }

@@ -26,10 +26,11 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
   an \code{\link{fs_envelope}} for the fit's \eqn{n}, \eqn{p} and \eqn{m_0}{m0}
   holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
 \item{nsim}{the number of simulated searches, at least 100; \code{NULL} (the
-  default, and what \code{fs_search} uses) for as many as about 12 seconds of
-  one core allow, between 1000 and 8000 (see Details); the option
-  \code{forwardsearch.rule_seconds} sets another time, \code{0} for 1000
-  searches.}
+  default) for as many as keep the error of the rule's size within a third
+  of \code{alpha}: the smallest multiple of 100, and at least 1000, with
+  \eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2} \le \alpha / 3}{(alpha (1 - alpha) / nsim)^(1/2) <= alpha / 3},
+  1000 for \eqn{\alpha}{alpha} = 1\% (what \code{fs_search} uses), 9000 for
+  0.1\% (see Details).}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
   for the plan of \code{future::plan()} (needs \pkg{future.apply}). The
@@ -60,16 +61,19 @@ outliers in more than a share \eqn{\alpha}{alpha} of outlier-free samples.
 The final bands are those of all the searches.
 
 Even so, the size on fresh samples errs by about
-\eqn{(\alpha / n_{sim})^{1/2}}{(alpha / nsim)^(1/2)}, as the share of fresh
-values beyond an empirical quantile does: 0.3\% at 1000 searches and 0.16\%
-at 4000 for \eqn{\alpha}{alpha} = 1\%. So by default \code{nsim} is as
-large as about 12 seconds of one core allow, from an estimate of what one
-search and its start cost, between 1000 and 8000: for example 1300 searches
-for \eqn{n = 20, p = 5} from the boxplot start, 3200 from the MCD start,
-1000 for \eqn{n = 200, p = 3} from the MCD start (about 20 seconds) and
-2900 from the boxplot start. The first analysis of a given \eqn{n} and
-\eqn{p} says what the simulation will take when that is more than 10
-seconds.
+\eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2}}{(alpha (1 - alpha) / nsim)^(1/2)},
+the standard error of a share \eqn{\alpha}{alpha} among \code{nsim}
+searches, as the share of fresh values beyond an empirical quantile does:
+0.31\% at 1000 searches and 0.16\% at 4000 for \eqn{\alpha}{alpha} = 1\%.
+So by default \code{nsim} is the smallest multiple of 100, and at least
+1000, that keeps this error within \eqn{\alpha / 3}{alpha / 3}, that is
+\eqn{n_{sim} \ge 9 (1 - \alpha) / \alpha}{nsim >= 9 (1 - alpha) / alpha}:
+1000 for \eqn{\alpha}{alpha} = 1\% (an error of 0.31\%) and larger
+levels, 4500 for 0.2\%, 9000 for 0.1\% (0.033\%). The number depends on
+\eqn{\alpha}{alpha} only, not on the machine, so the bands are the same
+everywhere; a larger \code{nsim} buys a smaller error at a proportional cost.
+The first analysis of a given \eqn{n} and \eqn{p} says what the simulation
+will take when that is more than 10 seconds.
 
 The simulated searches are kept for the session, keyed by
 \eqn{n}, \eqn{p}, start rule and size, and \code{nsim}; each is drawn under

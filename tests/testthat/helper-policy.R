@@ -3,11 +3,6 @@
 
 # Slow tests run only where FS_SLOW_TESTS=true (as CI sets it).
 slow <- identical(Sys.getenv("FS_SLOW_TESTS"), "true")
-
-# The outlier rule's simulated envelopes take the fewest searches (1000)
-# rather than about 12 s each: the tests meet many (n, p, start) and would
-# spend most of their time simulating.
-options(forwardsearch.rule_seconds = 0)
 skip_unless_slow <- function() testthat::skip_if_not(slow, "slow test")
 
 # The tolerances of the numerical tests, stated once:
