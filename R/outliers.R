@@ -180,19 +180,23 @@ simulated_reference <- function(series, n, p, m0, alpha) {
 
 # The cached simulated series for the key, simulated when missing. Each
 # search has its seed, drawn from a seed fixed by the key, so the series
-# are the same in every session and leave the caller's stream alone.
-simulation_entry <- function(n, p, m0, start, scaled, nsim, cores, cluster) {
+# are the same in every session and on any back end, and leave the
+# caller's stream alone. 'cores' and 'cluster' NULL run the simulation
+# where rule_backend() says.
+simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluster = NULL) {
     key <- paste(n, p, if (is.null(m0)) "default" else m0, start, scaled, nsim)
     entry <- simulation_cache[[key]]
     if (!is.null(entry))
         return(entry)
     seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
     seeds <- simulation_seeds(nsim, as.integer(seed))
+    backend <- rule_backend(cores, cluster)
     announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
-                         max(1L, cores),
+                         max(1L, cluster_workers(backend$cluster, backend$cores)),
                          paste("The", nsim, "simulated searches of the envelopes"))
     entry <- new.env(parent = emptyenv())
-    entry$series <- simulated_series(n, p, m0, seeds, start, scaled, cores, cluster)
+    entry$series <- simulated_series(n, p, m0, seeds, start, scaled, backend$cores,
+                                     backend$cluster)
     entry$k <- list()
     simulation_cache[[key]] <- entry
     entry
@@ -297,7 +301,7 @@ rule_statistic <- function(series, ref, alpha) {
     apply(K, 2L, max)
 }
 
-fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
+fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
                         cluster = NULL) {
     fit <- check_search(fit)
     alpha <- check_alpha(alpha)
@@ -307,8 +311,8 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores
     envelope <- check_rule_envelope(envelope, fit$n, fit$p, fit$m0)
     nsim <- if (is.null(nsim)) rule_sims(alpha) else check_count(nsim, "nsim", min = 100L)
     cluster <- check_cluster(cluster)
-    cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
-             else 1L
+    if (!is.null(cores))
+        cores <- usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
     # The rule as fs_search applied it needs no second evaluation; the back
     # end does not change the result.
     if (!is.null(fit$outliers) && identical(fit$rule, list(alpha = alpha, envelope = envelope,
@@ -318,7 +322,7 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores
 }
 
 # The rule on a search that monitors minOutside, at level alpha.
-outlier_rule <- function(fit, alpha, envelope = "auto", nsim = NULL, cores = 1L,
+outlier_rule <- function(fit, alpha, envelope = "auto", nsim = NULL, cores = NULL,
                          cluster = NULL) {
     n <- fit$n
     p <- fit$p

@@ -10,7 +10,7 @@ Declares the outlying units of a forward search from its minimum distance
 outside the subset, by the two-stage rule of Riani, Atkinson and Cerioli (2009).
 }
 \usage{
-fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
+fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
             cluster = NULL)
 \method{print}{fs_outliers}(x, header = TRUE, notes = header, details = header, ...)
 \method{summary}{fs_outliers}(object, ...)
@@ -33,8 +33,14 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
   0.1\% (see Details).}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
-  for the plan of \code{future::plan()} (needs \pkg{future.apply}). The
-  result is the same on every back end.}
+  for the plan of \code{future::plan()} (needs \pkg{future.apply}). With
+  neither (the default), the plan of \code{future::plan()} when one other
+  than sequential is set and \pkg{future.apply} is installed, else as many
+  forked processes as the option \code{forwardsearch.cores} says, by default
+  \code{min(8, parallel::detectCores())} (1 on Windows, which cannot fork,
+  and at most 2 where \code{_R_CHECK_LIMIT_CORES_} is set, as by
+  \code{R CMD check --as-cran}).
+  The result is the same on every back end and for any number of cores.}
 \item{x, object}{an \code{"fs_outliers"} object.}
 \item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{header, notes, details}{what \code{print} shows: the heading, the
@@ -73,12 +79,14 @@ levels, 4500 for 0.2\%, 9000 for 0.1\% (0.033\%). The number depends on
 \eqn{\alpha}{alpha} only, not on the machine, so the bands are the same
 everywhere; a larger \code{nsim} buys a smaller error at a proportional cost.
 The first analysis of a given \eqn{n} and \eqn{p} says what the simulation
-will take when that is more than 10 seconds.
+will take when that is more than 10 seconds. The simulation runs on several
+cores by default (see \code{cores}).
 
 The simulated searches are kept for the session, keyed by
 \eqn{n}, \eqn{p}, start rule and size, and \code{nsim}; each is drawn under
 its own seed, derived from that key, so the bands are the same on any back
-end, in every session, and the caller's random number stream is untouched.
+end, for any number of cores, in every session, and the caller's random
+number stream is untouched.
 
 \emph{Signal.} The minimum distance outside the subset, \eqn{d(m)}, is read
 from the first calibrated step: for simulated bands the first step that 99\%

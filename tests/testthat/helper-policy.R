@@ -1,9 +1,20 @@
-# Policies shared by every test file: which tests are slow, and the
-# tolerances of the numerical tests.
+# Policies shared by every test file: which tests are slow, where the
+# rule's simulation runs, and the tolerances of the numerical tests.
 
 # Slow tests run only where FS_SLOW_TESTS=true (as CI sets it).
 slow <- identical(Sys.getenv("FS_SLOW_TESTS"), "true")
 skip_unless_slow <- function() testthat::skip_if_not(slow, "slow test")
+
+# The rule's simulation runs on two cores, as on the smallest machines
+# that run the tests, whatever this one has.
+options(forwardsearch.cores = 2)
+
+# Empties the session cache of the rule's simulated series, so that the next
+# lookup simulates.
+forget_simulations <- function() {
+    cache <- forwardsearch:::simulation_cache
+    rm(list = ls(cache, all.names = TRUE), envir = cache)
+}
 
 # The tolerances of the numerical tests, stated once:
 #   - identical() wherever the order of operations is part of the contract:
