@@ -38,7 +38,7 @@ auto_simulation_max <- 200L
 
 # Simulated searches kept for the session, keyed by
 # (n, p, m0, start, scaled, nsim); each entry holds the series and the
-# factor k per alpha.
+# factor k per alpha. The series are kept on disk as well (R/cache.R).
 simulation_cache <- new.env(parent = emptyenv())
 
 # The number of simulated searches of the rule at level alpha, by default.
@@ -178,25 +178,33 @@ simulated_reference <- function(series, n, p, m0, alpha) {
          n = n, p = p, m = all_m, levels = levels)
 }
 
-# The cached simulated series for the key, simulated when missing. Each
-# search has its seed, drawn from a seed fixed by the key, so the series
-# are the same in every session and on any back end, and leave the
-# caller's stream alone. 'cores' and 'cluster' NULL run the simulation
-# where rule_backend() says.
+# The simulated series for the key: from the session's cache, else from
+# the disk cache (R/cache.R), else simulated and kept in both. Each search
+# has its seed, drawn from a seed fixed by the key, so the series are the
+# same in every session and on any back end, and leave the caller's stream
+# alone. 'cores' and 'cluster' NULL run the simulation where
+# rule_backend() says.
 simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluster = NULL) {
     key <- paste(n, p, if (is.null(m0)) "default" else m0, start, scaled, nsim)
     entry <- simulation_cache[[key]]
     if (!is.null(entry))
         return(entry)
-    seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
-    seeds <- simulation_seeds(nsim, as.integer(seed))
-    backend <- rule_backend(cores, cluster)
-    announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
-                         max(1L, cluster_workers(backend$cluster, backend$cores)),
-                         paste("The", nsim, "simulated searches of the envelopes"))
+    disk <- cache_enabled()
+    series <- if (disk) cache_read(key, c(n - p - 1L, nsim))
+    if (is.null(series)) {
+        seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
+        seeds <- simulation_seeds(nsim, as.integer(seed))
+        backend <- rule_backend(cores, cluster)
+        announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
+                             max(1L, cluster_workers(backend$cluster, backend$cores)),
+                             paste("The", nsim, "simulated searches of the envelopes"))
+        series <- simulated_series(n, p, m0, seeds, start, scaled, backend$cores,
+                                   backend$cluster)
+        if (disk)
+            cache_write(key, series)
+    }
     entry <- new.env(parent = emptyenv())
-    entry$series <- simulated_series(n, p, m0, seeds, start, scaled, backend$cores,
-                                     backend$cluster)
+    entry$series <- series
     entry$k <- list()
     simulation_cache[[key]] <- entry
     entry

@@ -80,13 +80,30 @@ levels, 4500 for 0.2\%, 9000 for 0.1\% (0.033\%). The number depends on
 everywhere; a larger \code{nsim} buys a smaller error at a proportional cost.
 The first analysis of a given \eqn{n} and \eqn{p} says what the simulation
 will take when that is more than 10 seconds. The simulation runs on several
-cores by default (see \code{cores}).
-
-The simulated searches are kept for the session, keyed by
-\eqn{n}, \eqn{p}, start rule and size, and \code{nsim}; each is drawn under
-its own seed, derived from that key, so the bands are the same on any back
+cores by default (see \code{cores}); each search is drawn under its own
+seed, derived from the key below, so the bands are the same on any back
 end, for any number of cores, in every session, and the caller's random
 number stream is untouched.
+
+\emph{Cache.} The simulated searches are kept for the session, keyed by
+\eqn{n}, \eqn{p}, the start rule and size, and \code{nsim}, and on disk,
+so that later sessions read them instead of simulating them again: in
+\code{tools::R_user_dir("forwardsearch", "cache")} (a directory of the
+session's \code{tempdir()} while \code{R CMD check} runs), one file per key
+and package version. A file is plain binary data
+(a header naming the key, the package version and the dimensions, the
+distances, and a checksum of them); it is read only when its size, header
+and checksum are exactly those expected and every value is a distance or
+\code{NA}, and never evaluated. Any other file under its name (damaged,
+truncated, of another key or version, or not written by this package) is
+removed and the searches are simulated again. A file is written under a
+temporary name and then renamed, so no reader meets one half written. The
+files take at most 256 MB together (\eqn{2^{28}}{2^28} bytes; the option
+\code{forwardsearch.cache_bytes} sets another bound, in bytes): before a
+write would exceed it, the least recently used files are removed. At
+\eqn{n = 200}{n = 200} a file of 1000 searches takes 1.6 MB.
+\code{options(forwardsearch.cache = FALSE)} keeps the searches for the
+session only; \code{\link{fs_cache_clear}()} removes the files.
 
 \emph{Signal.} The minimum distance outside the subset, \eqn{d(m)}, is read
 from the first calibrated step: for simulated bands the first step that 99\%

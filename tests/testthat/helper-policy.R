@@ -1,5 +1,6 @@
 # Policies shared by every test file: which tests are slow, where the
-# rule's simulation runs, and the tolerances of the numerical tests.
+# rule's simulation runs and keeps its series, and the tolerances of the
+# numerical tests.
 
 # Slow tests run only where FS_SLOW_TESTS=true (as CI sets it).
 slow <- identical(Sys.getenv("FS_SLOW_TESTS"), "true")
@@ -9,8 +10,13 @@ skip_unless_slow <- function() testthat::skip_if_not(slow, "slow test")
 # that run the tests, whatever this one has.
 options(forwardsearch.cores = 2)
 
+# The disk cache of simulated series lives in a directory of this session,
+# never the user's: tools::R_user_dir() takes R_USER_CACHE_DIR first, and
+# child processes inherit it.
+Sys.setenv(R_USER_CACHE_DIR = tempfile("user-cache-"))
+
 # Empties the session cache of the rule's simulated series, so that the next
-# lookup simulates.
+# lookup reads the disk cache or simulates.
 forget_simulations <- function() {
     cache <- forwardsearch:::simulation_cache
     rm(list = ls(cache, all.names = TRUE), envir = cache)

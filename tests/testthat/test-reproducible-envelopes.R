@@ -19,6 +19,8 @@ test_that("simulated envelopes do not depend on the back end", {
 
 test_that("the outlier rule's simulated bands do not depend on the back end", {
     skip_on_os("windows")
+    old <- options(forwardsearch.cache = FALSE)
+    on.exit(options(old))
     set.seed(12)
     x <- rbind(matrix(rnorm(100), 50, 2), matrix(rnorm(6, 4), 3, 2))
     fit <- fs_search(x, start = "random", seed = 3, envelope = "exact")
@@ -32,7 +34,7 @@ test_that("the outlier rule's simulated bands do not depend on the back end", {
     expect_identical(rule(cores = 2), one)
     expect_identical(rule(), one) # the option's two cores
     cl <- parallel::makeCluster(2L)
-    on.exit(parallel::stopCluster(cl))
+    on.exit(parallel::stopCluster(cl), add = TRUE)
     expect_identical(rule(cluster = cl), one)
     skip_if_not_installed("future.apply")
     plan <- future::plan(future::multisession, workers = 2L)
