@@ -38,27 +38,20 @@ auto_simulation_max <- 200L
 
 # Simulated searches kept for the session, keyed by
 # (n, p, m0, start, scaled, nsim); each entry holds the series and the
-# factor k per alpha.
+# factor k per alpha. The series are kept on disk as well (R/cache.R).
 simulation_cache <- new.env(parent = emptyenv())
 
-# The number of simulated searches of the rule, by default: as many as
-# about 'budget' seconds of one core allow (the option
-# forwardsearch.rule_seconds, 12 unless set), between 1000 and 8000. On
-# fresh samples the rule's size errs by about (alpha / nsim)^(1/2), as the
-# share of fresh values beyond an empirical quantile does: 0.3% at 1000,
-# 0.16% at 4000 for alpha = 1%. At n = 200 the robust starts of 1000
-# searches alone take about 12 s.
-rule_sims <- function(n, p, start, budget = rule_seconds()) {
-    each <- search_seconds(n, p, p + 1L) + start_seconds(n, p, start)
-    as.integer(100 * min(80, max(10, floor(budget / (100 * each)))))
-}
-
-rule_seconds <- function() {
-    budget <- getOption("forwardsearch.rule_seconds", 12)
-    if (!is.numeric(budget) || length(budget) != 1L || !(budget >= 0))
-        stop("option 'forwardsearch.rule_seconds' must be a number of seconds, not ",
-             deparse(budget), call. = FALSE)
-    budget
+# The number of simulated searches of the rule at level alpha, by default.
+# On fresh samples the rule's size errs by about the standard error of a
+# share alpha among nsim searches, (alpha (1 - alpha) / nsim)^(1/2): the
+# smallest multiple of 100 that keeps it within alpha / 3, and at least 1000
+# (1000 for alpha = 1%, 9000 for 0.1%).
+rule_sims <- function(alpha) {
+    nsim <- max(1000, 100 * ceiling(9 * (1 - alpha) / alpha / 100 - 1e-9))
+    if (nsim > .Machine$integer.max)
+        stop("'alpha' = ", format(alpha), " would need ", format(nsim, big.mark = ","),
+             " simulated searches, more than 2^31 - 1; pass 'nsim'", call. = FALSE)
+    as.integer(nsim)
 }
 
 # The start rule a fit's simulated searches use: a given start as a random one.
@@ -185,21 +178,33 @@ simulated_reference <- function(series, n, p, m0, alpha, sorted = sort_rows(seri
          n = n, p = p, m = all_m, levels = levels)
 }
 
-# The cached simulated series for the key, simulated when missing. Each
-# search has its seed, drawn from a seed fixed by the key, so the series
-# are the same in every session and leave the caller's stream alone.
-simulation_entry <- function(n, p, m0, start, scaled, nsim, cores, cluster) {
+# The simulated series for the key: from the session's cache, else from
+# the disk cache (R/cache.R), else simulated and kept in both. Each search
+# has its seed, drawn from a seed fixed by the key, so the series are the
+# same in every session and on any back end, and leave the caller's stream
+# alone. 'cores' and 'cluster' NULL run the simulation where
+# rule_backend() says.
+simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluster = NULL) {
     key <- paste(n, p, if (is.null(m0)) "default" else m0, start, scaled, nsim)
     entry <- simulation_cache[[key]]
     if (!is.null(entry))
         return(entry)
-    seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
-    seeds <- simulation_seeds(nsim, as.integer(seed))
-    announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
-                         max(1L, cores),
-                         paste("The", nsim, "simulated searches of the envelopes"))
+    disk <- cache_enabled()
+    series <- if (disk) cache_read(key, c(n - p - 1L, nsim))
+    if (is.null(series)) {
+        seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
+        seeds <- simulation_seeds(nsim, as.integer(seed))
+        backend <- rule_backend(cores, cluster)
+        announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
+                             max(1L, cluster_workers(backend$cluster, backend$cores)),
+                             paste("The", nsim, "simulated searches of the envelopes"))
+        series <- simulated_series(n, p, m0, seeds, start, scaled, backend$cores,
+                                   backend$cluster)
+        if (disk)
+            cache_write(key, series)
+    }
     entry <- new.env(parent = emptyenv())
-    entry$series <- simulated_series(n, p, m0, seeds, start, scaled, cores, cluster)
+    entry$series <- series
     entry$k <- list()
     simulation_cache[[key]] <- entry
     entry
@@ -298,7 +303,7 @@ rule_statistic <- function(series, ref, alpha) {
     apply(K, 2L, max)
 }
 
-fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
+fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
                         cluster = NULL) {
     fit <- check_search(fit)
     alpha <- check_alpha(alpha)
@@ -306,11 +311,10 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores
         stop("'fit' must monitor \"minOutside\"", call. = FALSE)
     check_rule_scale(fit$scaled)
     envelope <- check_rule_envelope(envelope, fit$n, fit$p, fit$m0)
-    nsim <- if (is.null(nsim)) rule_sims(fit$n, fit$p, simulated_start(fit))
-            else check_count(nsim, "nsim", min = 100L)
+    nsim <- if (is.null(nsim)) rule_sims(alpha) else check_count(nsim, "nsim", min = 100L)
     cluster <- check_cluster(cluster)
-    cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
-             else 1L
+    if (!is.null(cores))
+        cores <- usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
     # The rule as fs_search applied it needs no second evaluation; the back
     # end does not change the result.
     if (!is.null(fit$outliers) && identical(fit$rule, list(alpha = alpha, envelope = envelope,
@@ -320,7 +324,7 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores
 }
 
 # The rule on a search that monitors minOutside, at level alpha.
-outlier_rule <- function(fit, alpha, envelope = "auto", nsim = NULL, cores = 1L,
+outlier_rule <- function(fit, alpha, envelope = "auto", nsim = NULL, cores = NULL,
                          cluster = NULL) {
     n <- fit$n
     p <- fit$p
@@ -329,7 +333,7 @@ outlier_rule <- function(fit, alpha, envelope = "auto", nsim = NULL, cores = 1L,
     d <- unname(fit$minOutside)
     start <- simulated_start(fit)
     if (is.null(nsim))
-        nsim <- rule_sims(n, p, start)
+        nsim <- rule_sims(alpha)
     default_m0 <- isTRUE(fit$default_m0)
     ref <- if (length(d)) reference_bands(n, p, m0, m, alpha, envelope, start, default_m0,
                                           fit$scaled, nsim, cores, cluster)

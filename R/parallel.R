@@ -26,6 +26,44 @@ usable_cores <- function(cores) {
     bound
 }
 
+# The processes the outlier rule's simulation forks by default: the option
+# forwardsearch.cores, else the machine's cores up to 8 (more rarely pay
+# for the memory of the forks on a shared machine), and up to 2 where
+# R CMD check limits the cores (_R_CHECK_LIMIT_CORES_, which makes
+# mclapply refuse more); 1 on Windows, which cannot fork.
+default_cores <- function() {
+    cores <- getOption("forwardsearch.cores")
+    if (!is.null(cores))
+        return(usable_cores(check_cores(cores, hint = "set options(forwardsearch.cores = 1)",
+                                        arg = "forwardsearch.cores")))
+    if (.Platform$OS.type == "windows")
+        return(1L)
+    detected <- parallel::detectCores()
+    limit <- tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_"))
+    bound <- if (nzchar(limit) && limit != "false") 2L else 8L
+    if (is.na(detected)) 1L else as.integer(min(bound, detected))
+}
+
+# Where the outlier rule's simulated searches run, as list(cores, cluster):
+# a given cluster or given (checked) cores as they are; with neither, the
+# future plan when one other than sequential is set (and future.apply can
+# run it), else default_cores() forked processes.
+rule_backend <- function(cores = NULL, cluster = NULL) {
+    if (!is.null(cluster))
+        return(list(cores = 1L, cluster = cluster))
+    if (!is.null(cores))
+        return(list(cores = cores, cluster = NULL))
+    if (future_plan_set() && requireNamespace("future.apply", quietly = TRUE))
+        return(list(cores = 1L, cluster = "future"))
+    list(cores = default_cores(), cluster = NULL)
+}
+
+# Whether the session has set a future plan other than sequential (the
+# package future loaded, so that this looks up no plan nobody set).
+future_plan_set <- function() {
+    isNamespaceLoaded("future") && !inherits(future::plan(), "sequential")
+}
+
 map_counter <- new.env(parent = emptyenv())
 map_counter$calls <- 0
 

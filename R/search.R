@@ -32,13 +32,16 @@ rule_monitor <- c("minOutside", "means", "covariances", "nextDistance")
 fs_monitor <- function() monitor_names
 
 fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-                      seed = NULL, envelope = "auto") {
+                      seed = NULL, envelope = "auto", cores = NULL) {
     call <- match.call()
     x <- check_search_data(x, extra_rows = 1L)
     n <- nrow(x)
     p <- ncol(x)
     scaled <- check_flag(scaled, "scaled")
     seed <- check_seed(seed)
+    if (!is.null(cores))
+        cores <- usable_cores(check_cores(cores, hint = paste("use cores = 1, or leave it unset",
+                                                              "under a future plan")))
     if (!is.null(m0))
         m0 <- check_count(m0, "m0", min = p + 1L, max = n)
     start <- check_search_start(start, n, p, m0)
@@ -114,9 +117,9 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
     if (!is.null(res$minOutside) && !scaled) {
         if (inherits(envelope, "fs_envelope"))
             check_envelope(envelope, n, p, m0)
-        res$rule <- list(alpha = 0.01, envelope = envelope,
-                         nsim = rule_sims(n, p, simulated_start(res)))
-        res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope)
+        res$rule <- list(alpha = 0.01, envelope = envelope, nsim = rule_sims(0.01))
+        res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope,
+                                     nsim = res$rule$nsim, cores = cores)
     }
     res
 }

@@ -21,6 +21,9 @@ cp "$bench/floor.c" "$bench/Makevars" "$work/floor/"
 (cd "$work/floor" && R CMD SHLIB floor.c >build.log 2>&1) || { cat "$work/floor/build.log"; exit 1; }
 export FS_BENCH_LIB="$work/lib" FS_BENCH_FLOOR="$work/floor/floor.so"
 export FS_BENCH_DIR="$bench" FS_BENCH_OUT="$work/out"
+# The rule's simulated envelopes are cached in the run's own directory: the
+# timings start from none kept, and the user's cache is left alone.
+export R_USER_CACHE_DIR="$work/cache"
 
 # Peak resident memory of a command, in kB, from GNU time if present.
 peak() {

@@ -10,7 +10,7 @@ Declares the outlying units of a forward search from its minimum distance
 outside the subset, by the two-stage rule of Riani, Atkinson and Cerioli (2009).
 }
 \usage{
-fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
+fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
             cluster = NULL)
 \method{print}{fs_outliers}(x, header = TRUE, notes = header, details = header, ...)
 \method{summary}{fs_outliers}(object, ...)
@@ -26,14 +26,21 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = 1L,
   an \code{\link{fs_envelope}} for the fit's \eqn{n}, \eqn{p} and \eqn{m_0}{m0}
   holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
 \item{nsim}{the number of simulated searches, at least 100; \code{NULL} (the
-  default, and what \code{fs_search} uses) for as many as about 12 seconds of
-  one core allow, between 1000 and 8000 (see Details); the option
-  \code{forwardsearch.rule_seconds} sets another time, \code{0} for 1000
-  searches.}
+  default) for as many as keep the error of the rule's size within a third
+  of \code{alpha}: the smallest multiple of 100, and at least 1000, with
+  \eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2} \le \alpha / 3}{(alpha (1 - alpha) / nsim)^(1/2) <= alpha / 3},
+  1000 for \eqn{\alpha}{alpha} = 1\% (what \code{fs_search} uses), 9000 for
+  0.1\% (see Details).}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
-  for the plan of \code{future::plan()} (needs \pkg{future.apply}). The
-  result is the same on every back end.}
+  for the plan of \code{future::plan()} (needs \pkg{future.apply}). With
+  neither (the default), the plan of \code{future::plan()} when one other
+  than sequential is set and \pkg{future.apply} is installed, else as many
+  forked processes as the option \code{forwardsearch.cores} says, by default
+  \code{min(8, parallel::detectCores())} (1 on Windows, which cannot fork,
+  and at most 2 where \code{_R_CHECK_LIMIT_CORES_} is set, as by
+  \code{R CMD check --as-cran}).
+  The result is the same on every back end and for any number of cores.}
 \item{x, object}{an \code{"fs_outliers"} object.}
 \item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{header, notes, details}{what \code{print} shows: the heading, the
@@ -60,21 +67,43 @@ outliers in more than a share \eqn{\alpha}{alpha} of outlier-free samples.
 The final bands are those of all the searches.
 
 Even so, the size on fresh samples errs by about
-\eqn{(\alpha / n_{sim})^{1/2}}{(alpha / nsim)^(1/2)}, as the share of fresh
-values beyond an empirical quantile does: 0.3\% at 1000 searches and 0.16\%
-at 4000 for \eqn{\alpha}{alpha} = 1\%. So by default \code{nsim} is as
-large as about 12 seconds of one core allow, from an estimate of what one
-search and its start cost, between 1000 and 8000: for example 1300 searches
-for \eqn{n = 20, p = 5} from the boxplot start, 3200 from the MCD start,
-1000 for \eqn{n = 200, p = 3} from the MCD start (about 20 seconds) and
-2900 from the boxplot start. The first analysis of a given \eqn{n} and
-\eqn{p} says what the simulation will take when that is more than 10
-seconds.
+\eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2}}{(alpha (1 - alpha) / nsim)^(1/2)},
+the standard error of a share \eqn{\alpha}{alpha} among \code{nsim}
+searches, as the share of fresh values beyond an empirical quantile does:
+0.31\% at 1000 searches and 0.16\% at 4000 for \eqn{\alpha}{alpha} = 1\%.
+So by default \code{nsim} is the smallest multiple of 100, and at least
+1000, that keeps this error within \eqn{\alpha / 3}{alpha / 3}, that is
+\eqn{n_{sim} \ge 9 (1 - \alpha) / \alpha}{nsim >= 9 (1 - alpha) / alpha}:
+1000 for \eqn{\alpha}{alpha} = 1\% (an error of 0.31\%) and larger
+levels, 4500 for 0.2\%, 9000 for 0.1\% (0.033\%). The number depends on
+\eqn{\alpha}{alpha} only, not on the machine, so the bands are the same
+everywhere; a larger \code{nsim} buys a smaller error at a proportional cost.
+The first analysis of a given \eqn{n} and \eqn{p} says what the simulation
+will take when that is more than 10 seconds. The simulation runs on several
+cores by default (see \code{cores}); each search is drawn under its own
+seed, derived from the key below, so the bands are the same on any back
+end, for any number of cores, in every session, and the caller's random
+number stream is untouched.
 
-The simulated searches are kept for the session, keyed by
-\eqn{n}, \eqn{p}, start rule and size, and \code{nsim}; each is drawn under
-its own seed, derived from that key, so the bands are the same on any back
-end, in every session, and the caller's random number stream is untouched.
+\emph{Cache.} The simulated searches are kept for the session, keyed by
+\eqn{n}, \eqn{p}, the start rule and size, and \code{nsim}, and on disk,
+so that later sessions read them instead of simulating them again: in
+\code{tools::R_user_dir("forwardsearch", "cache")} (a directory of the
+session's \code{tempdir()} while \code{R CMD check} runs), one file per key
+and package version. A file is plain binary data
+(a header naming the key, the package version and the dimensions, the
+distances, and a checksum of them); it is read only when its size, header
+and checksum are exactly those expected and every value is a distance or
+\code{NA}, and never evaluated. Any other file under its name (damaged,
+truncated, of another key or version, or not written by this package) is
+removed and the searches are simulated again. A file is written under a
+temporary name and then renamed, so no reader meets one half written. The
+files take at most 256 MB together (\eqn{2^{28}}{2^28} bytes; the option
+\code{forwardsearch.cache_bytes} sets another bound, in bytes): before a
+write would exceed it, the least recently used files are removed. At
+\eqn{n = 200}{n = 200} a file of 1000 searches takes 1.6 MB.
+\code{options(forwardsearch.cache = FALSE)} keeps the searches for the
+session only; \code{\link{fs_cache_clear}()} removes the files.
 
 \emph{Signal.} The minimum distance outside the subset, \eqn{d(m)}, is read
 from the first calibrated step: for simulated bands the first step that 99\%

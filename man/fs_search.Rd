@@ -15,7 +15,7 @@ for outlier detection.
 }
 \usage{
 fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-          seed = NULL, envelope = "auto")
+          seed = NULL, envelope = "auto", cores = NULL)
 \method{print}{fs_search}(x, ...)
 \method{summary}{fs_search}(object, ...)
 \method{as.data.frame}{fs_search}(x, row.names = NULL, optional = FALSE,
@@ -54,6 +54,13 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   before the search, and before the start is chosen when its size is known.}
 \item{envelope}{the bands of the outlier rule, as in \code{\link{fs_outliers}};
   not used with \code{scaled = TRUE}, whose distances the rule does not read.}
+\item{cores}{the forked processes that run the outlier rule's simulated
+  searches (for \eqn{n \le 200}{n <= 200}, see \code{\link{fs_outliers}}).
+  By default (\code{NULL}) the workers of the plan of \code{future::plan()}
+  when one other than sequential is set and \pkg{future.apply} is installed,
+  else as many processes as the option \code{forwardsearch.cores} says, by
+  default \code{min(8, parallel::detectCores())} (1 on Windows). The result
+  does not depend on it.}
 \item{seed}{an integer seed for \code{start = "random"} and for the random subsets of
   \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
   repeatable either way); the caller's random

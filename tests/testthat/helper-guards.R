@@ -101,16 +101,18 @@ strelk_call <- function(x, start0, m0 = length(start0), flags = rep(1L, 9), scal
                   "centered", "center", "dist", "scratch", "qrWork", "order"))
 }
 
-# Calls 'fun' with 'args' in a fresh R process with the package loaded,
-# killed after 'timeout' seconds; returns its value, or fails the calling
-# test when the child crashed or did not end in time. 'fun' must be
-# self-contained: it runs in the child's global environment.
+# Calls 'fun' with 'args' in a fresh R process with the package loaded and
+# this session's forwardsearch options, killed after 'timeout' seconds;
+# returns its value, or fails the calling test when the child crashed or did
+# not end in time. 'fun' must be self-contained: it runs in the child's
+# global environment.
 in_child <- function(fun, args = list(), timeout = 60) {
     testthat::skip_if_not_installed("callr")
     environment(fun) <- globalenv()
-    callr::r(function(fun, args, budget) {
-        options(forwardsearch.rule_seconds = budget)
+    callr::r(function(fun, args, opts) {
+        options(opts)
         loadNamespace("forwardsearch")
         do.call(fun, args)
-    }, list(fun, args, getOption("forwardsearch.rule_seconds")), timeout = timeout)
+    }, list(fun, args, options()[grep("^forwardsearch[.]", names(options()))]),
+    timeout = timeout)
 }

@@ -1,14 +1,26 @@
-# Policies shared by every test file: which tests are slow, and the
-# tolerances of the numerical tests.
+# Policies shared by every test file: which tests are slow, where the
+# rule's simulation runs and keeps its series, and the tolerances of the
+# numerical tests.
 
 # Slow tests run only where FS_SLOW_TESTS=true (as CI sets it).
 slow <- identical(Sys.getenv("FS_SLOW_TESTS"), "true")
-
-# The outlier rule's simulated envelopes take the fewest searches (1000)
-# rather than about 12 s each: the tests meet many (n, p, start) and would
-# spend most of their time simulating.
-options(forwardsearch.rule_seconds = 0)
 skip_unless_slow <- function() testthat::skip_if_not(slow, "slow test")
+
+# The rule's simulation runs on two cores, as on the smallest machines
+# that run the tests, whatever this one has.
+options(forwardsearch.cores = 2)
+
+# The disk cache of simulated series lives in a directory of this session,
+# never the user's: tools::R_user_dir() takes R_USER_CACHE_DIR first, and
+# child processes inherit it.
+Sys.setenv(R_USER_CACHE_DIR = tempfile("user-cache-"))
+
+# Empties the session cache of the rule's simulated series, so that the next
+# lookup reads the disk cache or simulates.
+forget_simulations <- function() {
+    cache <- forwardsearch:::simulation_cache
+    rm(list = ls(cache, all.names = TRUE), envir = cache)
+}
 
 # The tolerances of the numerical tests, stated once:
 #   - identical() wherever the order of operations is part of the contract:

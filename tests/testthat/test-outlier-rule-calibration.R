@@ -91,23 +91,25 @@ test_that("the factor comes from series read against bands of the other folds", 
     expect_lt(mean(rule_statistic(series, all, alpha) > k), mean(limit > k) + 1e-12)
 })
 
-test_that("the default number of simulated searches follows their cost", {
-    cases <- data.frame(n = c(20, 20, 200, 200, 50), p = c(5, 5, 3, 3, 2),
-                        start = c("boxplot", "mcd", "mcd", "random", "random"))
-    for (i in seq_len(nrow(cases))) {
-        c <- cases[i, ]
-        each <- search_seconds(c$n, c$p, c$p + 1) + start_seconds(c$n, c$p, c$start)
-        nsim <- rule_sims(c$n, c$p, c$start, budget = 12)
-        expect_true(nsim %% 100 == 0 && nsim >= 1000 && nsim <= 8000)
-        expect_true(nsim == 1000 || nsim * each <= 12 + 1e-9)
-        expect_true(nsim == 8000 || (nsim + 100) * each > 12)
+test_that("the default number of simulated searches holds the size's error within alpha / 3", {
+    # The smallest multiple of 100, and at least 1000, at which the standard
+    # error of a share alpha among nsim searches is at most alpha / 3.
+    se <- function(alpha, nsim) sqrt(alpha * (1 - alpha) / nsim)
+    for (alpha in c(0.3, 0.05, 0.01, 0.004, 0.002, 0.001, 0.00037)) {
+        nsim <- rule_sims(alpha)
+        label <- paste("alpha =", alpha)
+        expect_type(nsim, "integer")
+        expect_true(nsim %% 100 == 0 && nsim >= 1000, label = label)
+        expect_lte(se(alpha, nsim), alpha / 3 * (1 + 1e-12), label = label)
+        expect_true(nsim == 1000 || se(alpha, nsim - 100) > alpha / 3, label = label)
     }
-    # the option sets the time; 0 gives the fewest searches
-    old <- options(forwardsearch.rule_seconds = 120)
-    on.exit(options(old))
-    expect_identical(rule_sims(20, 5, "boxplot"), 8000L)
-    options(forwardsearch.rule_seconds = 0)
-    expect_identical(rule_sims(20, 5, "mcd"), 1000L)
-    options(forwardsearch.rule_seconds = "long")
-    expect_error(rule_sims(20, 5, "mcd"), "'forwardsearch.rule_seconds' must be a number")
+    expect_identical(rule_sims(0.01), 1000L)
+    expect_identical(rule_sims(0.001), 9000L)
+    expect_error(rule_sims(1e-12), "more than 2\\^31 - 1; pass 'nsim'")
+    # fs_search reads the rule at 1%, fs_outliers at its alpha, unless nsim is given.
+    set.seed(41)
+    fit <- fs_search(matrix(rnorm(40), 20, 2), start = "random", seed = 2)
+    expect_identical(fit$outliers$trace$nsim, 1000L)
+    expect_identical(fs_outliers(fit, alpha = 0.004)$trace$nsim, rule_sims(0.004))
+    expect_identical(fs_outliers(fit, alpha = 0.004, nsim = 300)$trace$nsim, 300L)
 })

@@ -17,6 +17,70 @@ test_that("simulated envelopes do not depend on the back end", {
                                  cluster = "future"), one)
 })
 
+test_that("the outlier rule's simulated bands do not depend on the back end", {
+    skip_on_os("windows")
+    old <- options(forwardsearch.cache = FALSE)
+    on.exit(options(old))
+    set.seed(12)
+    x <- rbind(matrix(rnorm(100), 50, 2), matrix(rnorm(6, 4), 3, 2))
+    fit <- fs_search(x, start = "random", seed = 3, envelope = "exact")
+    rule <- function(...) {
+        forget_simulations()
+        fs_outliers(fit, nsim = 200, ...)
+    }
+    one <- rule(cores = 1)
+    expect_identical(one$trace$method, "simulation")
+    expect_true(all(51:53 %in% one$units))
+    expect_identical(rule(cores = 2), one)
+    expect_identical(rule(), one) # the option's two cores
+    cl <- parallel::makeCluster(2L)
+    on.exit(parallel::stopCluster(cl), add = TRUE)
+    expect_identical(rule(cluster = cl), one)
+    skip_if_not_installed("future.apply")
+    plan <- future::plan(future::multisession, workers = 2L)
+    on.exit(future::plan(plan), add = TRUE)
+    expect_identical(rule(), one) # the plan's workers
+})
+
+test_that("the rule simulates on the option's cores, else the machine's up to 8, or the plan", {
+    skip_on_os("windows")
+    old <- options(forwardsearch.cores = NULL)
+    limit <- Sys.getenv("_R_CHECK_LIMIT_CORES_", unset = NA)
+    on.exit({
+        options(old)
+        if (is.na(limit)) Sys.unsetenv("_R_CHECK_LIMIT_CORES_")
+        else Sys.setenv(`_R_CHECK_LIMIT_CORES_` = limit)
+    })
+    # Unset, the machine's cores up to 8, up to 2 where R CMD check limits them.
+    for (case in list(c("", 8), c("false", 8), c("TRUE", 2), c("warn", 2))) {
+        Sys.setenv(`_R_CHECK_LIMIT_CORES_` = case[1])
+        expect_identical(rule_backend(),
+                         list(cores = min(as.integer(case[2]), parallel::detectCores()),
+                              cluster = NULL), label = case[1])
+    }
+    cl <- structure(list(), class = "cluster")
+    cases <- list(
+        list(option = 2, args = list(), cores = 2L, cluster = NULL),
+        list(option = 1, args = list(cores = 2L), cores = 2L, cluster = NULL),
+        list(option = 2, args = list(cores = 1L), cores = 1L, cluster = NULL),
+        list(option = 2, args = list(cores = 2L, cluster = cl), cores = 1L, cluster = cl))
+    for (case in cases) {
+        options(forwardsearch.cores = case$option)
+        expect_identical(do.call(rule_backend, case$args),
+                         list(cores = case$cores, cluster = case$cluster))
+    }
+    options(forwardsearch.cores = 0)
+    expect_error(rule_backend(), "'forwardsearch.cores' must be between 1")
+    options(forwardsearch.cores = 2)
+    skip_if_not_installed("future.apply")
+    plan <- future::plan(future::multisession, workers = 2L)
+    on.exit(future::plan(plan), add = TRUE)
+    expect_identical(rule_backend(), list(cores = 1L, cluster = "future"))
+    expect_identical(rule_backend(cores = 2L), list(cores = 2L, cluster = NULL))
+    future::plan(future::sequential)
+    expect_identical(rule_backend(), list(cores = 2L, cluster = NULL))
+})
+
 test_that("the simulated series are distinct searches, each from its own seed", {
     seeds <- forwardsearch:::simulation_seeds(8L, 1L)
     series <- forwardsearch:::simulated_series(30L, 2L, 3L, seeds, "random", cores = 2L)
