@@ -66,41 +66,6 @@ thin_steps <- function(m, count, keep = NULL) {
     sort(unique(c(picked, intersect(keep, m))))
 }
 
-# Squared-root Mahalanobis distances of all rows of x from a mean and
-# covariance, under S / det(S)^(1/p) when scaled, as the search measures.
-distances_from_fit <- function(x, center, S, scaled) {
-    d <- sqrt(stats::mahalanobis(x, center, S))
-    if (scaled)
-        d <- d * det(S)^(1 / (2 * ncol(x)))
-    d
-}
-
-# The units of each subset at the steps 'steps', as an n x length(steps)
-# logical matrix: from a search monitoring membership while it fits in
-# on_demand_cell_limit cells, else each subset of size m as the m units
-# nearest to the fit of size m - 1 ('means', a T x p matrix, 'covariances',
-# p x p x T, of the search from 'start', computed when not given).
-subsets_at <- function(data, start, scaled, steps, means = NULL, covariances = NULL) {
-    n <- nrow(data)
-    m0 <- length(start)
-    if (as.double(n) * (n - m0 + 1) <= on_demand_cell_limit) {
-        inside <- run_search(data, start, monitor = "membership", scaled = scaled)$membership
-        return(inside[, steps - m0 + 1L, drop = FALSE] == 1L)
-    }
-    if (is.null(means) || is.null(covariances)) {
-        fit <- run_search(data, start, monitor = c("means", "covariances"), scaled = scaled)
-        means <- fit$means
-        covariances <- unpack_covariances(fit$covariances, ncol(data))
-    }
-    vapply(steps, function(m) {
-        if (m == m0)
-            return(seq_len(n) %in% start)
-        t <- m - m0
-        d <- distances_from_fit(data, means[t, ], covariances[, , t], scaled)
-        seq_len(n) %in% order(d)[seq_len(m)]
-    }, logical(n))
-}
-
 # Membership at the offered steps as, for each unit, the 0-based indices of
 # the steps at which it enters or leaves the subset (entering first): the
 # page's compact form of an n x S logical matrix.
@@ -156,19 +121,11 @@ brush_search_data <- function(x, max_lines, cells, title) {
     # the declared outliers, the units furthest at the last step and an even
     # sample over the ranks of the rest.
     full <- as.double(n) * length(m) <= on_demand_cell_limit
-    means <- x$means
-    covariances <- x$covariances
-    if (!full && (is.null(means) || is.null(covariances))) {
-        again <- run_search(x$data, x$start, monitor = c("means", "covariances"),
-                            scaled = x$scaled)
-        means <- again$means
-        covariances <- unpack_covariances(again$covariances, x$p)
-    }
+    fits <- if (!full) search_scale_fits(x$data, x$start, x$scaled, x$means, x$covariances)
     shown <- seq_len(n)
     if (n > max_lines) {
         last <- if (!is.null(x$distances)) x$distances[, length(m)]
-                else distances_from_fit(x$data, means[length(m), ], covariances[, , length(m)],
-                                        x$scaled)
+                else step_distances(fits, length(m), x$scaled)
         ranked <- order(last, decreasing = TRUE)
         far <- ranked[seq_len(max_lines %/% 4L)]
         head_units <- utils::head(unique(c(outliers, far)), max_lines)
@@ -178,7 +135,8 @@ brush_search_data <- function(x, max_lines, cells, title) {
         shown <- sort(c(head_units, even))
         notes <- c(notes, paste0("Trajectories of ", length(shown), " of ", n, " units drawn: ",
                                  "the declared outliers, the ", length(far), " furthest at m = n ",
-                                 "and an even sample of the rest; the scatterplots show all units."))
+                                 "and an even sample of the rest; the scatterplots show all ",
+                                 "units."))
     }
     steps <- thin_steps(m, max(2L, cells %/% length(shown)),
                         keep = if (!is.null(signal)) signal + (-1L:1L))
@@ -192,13 +150,14 @@ brush_search_data <- function(x, max_lines, cells, title) {
         inside <- if (!is.null(x$membership)) x$membership[, cols, drop = FALSE]
                   else monitored_statistic(x, "membership")[, cols, drop = FALSE]
     } else {
-        distances <- vapply(cols, function(t)
-            distances_from_fit(x$data[shown, , drop = FALSE], means[t, ], covariances[, , t],
-                               x$scaled), numeric(length(shown)))
+        distances <- vapply(cols, function(t) step_distances(fits, t, x$scaled, shown),
+                            numeric(length(shown)))
         distances <- matrix(distances, length(shown))
-        inside <- subsets_at(x$data, x$start, x$scaled, steps, means, covariances)
+        inside <- subsets_at(x$data, x$start, x$scaled, steps, fits)
         notes <- c(notes, paste0("Distances and subsets recomputed in R from the monitored ",
-                                 "means and covariances (n T = ", format(as.double(n) * length(m), big.mark = ",", scientific = FALSE),
+                                 "means and covariances (n T = ",
+                                 format(as.double(n) * length(m), big.mark = ",",
+                                        scientific = FALSE),
                                  " cells is too many to keep)."))
     }
     joined <- x$joined

@@ -30,7 +30,8 @@ points_beyond <- function(x, y, curve_x, curve_y, center, tolerance = 0, initial
     stopifnot("'x' and 'y' must have the same length" = length(x) == length(y),
               "'curve_x' and 'curve_y' must have the same length" =
                   length(curve_x) == length(curve_y),
-              "'center' must be two finite numbers" = length(center) == 2L && all(is.finite(center)),
+              "'center' must be two finite numbers" =
+                  length(center) == 2L && all(is.finite(center)),
               "'initial' must be one number or one per point" =
                   length(initial) %in% c(1L, length(x)))
     res <- .C("outcor",

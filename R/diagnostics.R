@@ -2,8 +2,6 @@
 # chi-square QQ plot of the distances, the distance-distance plot and a
 # scatterplot matrix, the units outside the subset marked.
 
-diagnostic_kinds <- c("index", "qq", "dd", "pairs")
-
 plot.fs_fit <- function(x, which = c("index", "qq", "dd", "pairs"), labels = 10L, ask = NULL,
                         ...) {
     which <- check_plot_kinds(if (missing(which)) "all" else which, diagnostic_kinds)
@@ -46,7 +44,8 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
         index = {
             i <- seq_len(x$n)
             graphics::plot(i, d, col = col, pch = pch, cex = 0.7, xlab = "Unit",
-                           ylab = "Mahalanobis distance", ylim = range(0, d, x$cutoff, na.rm = TRUE),
+                           ylab = "Mahalanobis distance",
+                           ylim = range(0, d, x$cutoff, na.rm = TRUE),
                            main = if (is.null(main)) paste("Distances from the fit of m =", x$m)
                                   else main, ...)
             graphics::abline(h = x$cutoff, lty = 2, col = "grey40")

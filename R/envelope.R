@@ -71,42 +71,6 @@ envelope_bisection <- function(n, p, m0, levels, tolerance) {
     f_to_distance(f, m, n, p)
 }
 
-# Simulated searches through n standard normal units on p variables, from
-# the start rule 'start' with m0 units (NULL: the rule's own size), one
-# search per element of 'seeds': search i draws its data and its start under
-# set.seed(seeds[i]), so the series do not depend on how the searches are
-# shared among processes. Returns the (n - p - 1) x length(seeds) matrix of
-# minOutside for m = p + 1 .. n - 1, NA before each search's first size.
-simulated_series <- function(n, p, m0, seeds, start, scaled = FALSE, cores = 1L,
-                             cluster = NULL) {
-    pieces <- split(seq_along(seeds), ceiling(seq_along(seeds) / max(1L, ceiling(
-        length(seeds) / (4L * max(1L, cluster_workers(cluster, cores)))))))
-    runs <- if (cores > 1L || !is.null(cluster))
-        parallel_map(pieces, simulation_piece, seeds = seeds, size = c(n, p),
-                     first = m0, rule = start, scaled = scaled, cores = cores, cluster = cluster)
-    else
-        lapply(pieces, simulation_piece, seeds, c(n, p), m0, start, scaled)
-    matrix(unlist(runs), n - p - 1L, length(seeds))
-}
-
-# The searches of simulated_series() whose indices are 'which', as one vector.
-simulation_piece <- function(which, seeds, size, first, rule, scaled) {
-    n <- size[1L]
-    p <- size[2L]
-    unlist(lapply(seeds[which], function(seed) with_seed(seed, {
-        x <- matrix(stats::rnorm(as.double(n) * p), n, p)
-        units <- choose_start(x, rule, first, NULL)$units
-        d <- .Call("fs_min_outside", x, units, scaled, PACKAGE = "forwardsearch")
-        c(rep(NA_real_, length(units) - p - 1L), d)
-    })))
-}
-
-# Seeds of nsim simulated searches, drawn from the caller's stream (under
-# 'seed' when given, leaving the stream as it was).
-simulation_seeds <- function(nsim, seed) {
-    with_seed(seed, sample.int(.Machine$integer.max, nsim))
-}
-
 envelope_simulation <- function(n, p, m0, levels, nsim, start, seed, cores, cluster = NULL) {
     series <- simulated_series(n, p, m0, simulation_seeds(nsim, seed), start, cores = cores,
                                cluster = cluster)
@@ -136,7 +100,8 @@ fs_envelope <- function(n, p, m0 = p + 1L, levels = c(0.01, 0.5, 0.99, 0.999, 0.
             nsim <- check_count(nsim, "nsim", min = 2L)
             start <- check_choice(start, start_methods, "start")
             cluster <- check_cluster(cluster)
-            cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
+            cores <- if (is.null(cluster))
+                         usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
                      else 1L
             envelope_simulation(n, p, m0, levels, nsim, start, check_seed(seed), cores, cluster)
         })

@@ -13,32 +13,43 @@ fs_fit <- function(fit, m = NULL, level = 0.975) {
 # The subset of size m (exact: monitored, recomputed or searched again), its
 # mean and covariance (the search's own at that step when monitored and
 # finite, else colMeans() and cov() of the subset's rows) and the
-# Mahalanobis distances of all units from them.
-subset_fit <- function(fit, m, level) {
-    x <- fit$data
-    p <- fit$p
-    subset <- stats::setNames(subset_at(fit, m), rownames(x))
-    t <- m - fit$m0 + 1L
-    monitored <- !is.null(fit$means) && !is.null(fit$covariances) &&
-        all(is.finite(fit$means[t, ])) && all(is.finite(fit$covariances[, , t]))
+# Mahalanobis distances of all units from them (from the subset's rows on
+# the search's own scale where the data were rescaled).
+subset_fit <- function(search, m, level) {
+    x <- search$data
+    p <- search$p
+    subset <- stats::setNames(subset_at(search, m), rownames(x))
+    t <- m - search$m0 + 1L
+    monitored <- !is.null(search$means) && !is.null(search$covariances) &&
+        all(is.finite(search$means[t, ])) && all(is.finite(search$covariances[, , t]))
     if (monitored) {
-        center <- fit$means[t, ]
-        S <- fit$covariances[, , t]
+        center <- search$means[t, ]
+        S <- search$covariances[, , t]
     } else {
         center <- colMeans(x[subset, , drop = FALSE])
         S <- stats::cov(x[subset, , drop = FALSE])
     }
     names(center) <- colnames(x)
     S <- matrix(S, p, p, dimnames = list(colnames(x), colnames(x)))
-    distances <- if (rcond(S) > .Machine$double.eps)
-        sqrt(stats::mahalanobis(x, center, S))
+    # the distances on the search's own scale, where neither squares nor
+    # products of the data overflow
+    safe <- to_safe_scale(x)
+    if (!is.null(safe$exponents)) {
+        center_safe <- colMeans(safe$x[subset, , drop = FALSE])
+        S_safe <- stats::cov(safe$x[subset, , drop = FALSE])
+    } else {
+        center_safe <- center
+        S_safe <- S
+    }
+    distances <- if (rcond(S_safe) > .Machine$double.eps)
+        fit_distances(safe$x, center_safe, S_safe, scaled = FALSE)
     else
-        stats::setNames(rep(NA_real_, fit$n), rownames(x))
-    structure(list(m = m, n = fit$n, p = p, subset = subset, center = center, cov = S,
+        stats::setNames(rep(NA_real_, search$n), rownames(x))
+    structure(list(m = m, n = search$n, p = p, subset = subset, center = center, cov = S,
                    distances = distances, outlying = !subset,
                    cutoff = distance_cutoff(m, p, level), level = level,
                    source = if (monitored) "monitored" else "computed",
-                   signal = if (!is.null(fit$outliers)) fit$outliers$signal else NA_integer_,
+                   signal = if (!is.null(search$outliers)) search$outliers$signal else NA_integer_,
                    data = x),
               class = "fs_fit")
 }

@@ -93,14 +93,14 @@ group_subset_rows <- function(items, data, starts, scaled) {
     safe <- to_safe_scale(data)
     lapply(items, function(item) {
         start <- starts[item$start, ]
-        fit <- run_search(safe$x, start, monitor = c("means", "covariances", "nextDistance"),
-                          scaled = scaled)
-        fit <- search_to_user_scale(fit, safe$exponents)
-        fit$covariances <- unpack_covariances(fit$covariances, ncol(data))
-        fit$data <- data
-        fit$start <- start
-        fit$membership <- NULL
-        lapply(item$m, function(m) which(subset_at(fit, m)))
+        search <- run_search(safe$x, start, monitor = c("means", "covariances", "nextDistance"),
+                             scaled = scaled)
+        search <- search_to_user_scale(search, safe$exponents)
+        search$covariances <- unpack_covariances(search$covariances, ncol(data))
+        search$data <- data
+        search$start <- start
+        search$membership <- NULL
+        lapply(item$m, function(m) which(subset_at(search, m)))
     })
 }
 
@@ -140,14 +140,10 @@ keep_subsets <- function(x, series, starts, m, keep, peak_from, scaled, cores, c
     by_start <- split(wanted$m, wanted$start)
     items <- Map(function(s, mm) list(start = as.integer(s), m = mm), names(by_start), by_start)
     names(items) <- NULL
-    workers <- cluster_workers(cluster, cores)
-    pieces <- split(items, ceiling(seq_along(items) / max(1L, ceiling(length(items) /
-                                                                       (4L * workers)))))
-    names(pieces) <- NULL
-    found <- if (length(items) > 1L && (!is.null(cluster) || cores > 1L))
-        parallel_map(pieces, group_subset_rows, data = x, starts = starts, scaled = scaled,
-                     cores = cores, cluster = cluster)
-    else lapply(pieces, group_subset_rows, data = x, starts = starts, scaled = scaled)
+    # a single search runs here
+    alone <- length(items) <= 1L
+    found <- map_pieces(items, group_subset_rows, data = x, starts = starts, scaled = scaled,
+                        cores = if (alone) 1L else cores, cluster = if (!alone) cluster)
     # found[[i]][[l]]: the subset of start names(by_start)[i] at by_start[[i]][l].
     found <- unlist(found, recursive = FALSE)
     lookup <- function(start, m) {

@@ -184,3 +184,38 @@ parallel_map <- function(X, work, ..., cores = 1L, cluster = NULL) {
         if (i %in% failed) work(X[[i]], ...) else replies[[i]]$value
     })
 }
+
+# work(piece, ...) for the pieces of 'index' (runs of 'piece_size' consecutive
+# elements; by default four pieces per process) in forked processes, on a
+# cluster or on the workers of a future plan (parallel_map()) where 'cores'
+# > 1 or 'cluster' is given, else here, one piece after the other. Each
+# piece's value goes to each(piece, value) where 'each' is given (pieces run
+# here go one at a time, so that only the piece in flight is held beside
+# what 'each' keeps), else into the list returned, in the order of the
+# pieces. 'progress': a progress bar over the pieces run here, in
+# interactive sessions.
+map_pieces <- function(index, work, ..., piece_size = NULL, cores = 1L, cluster = NULL, each = NULL,
+                       progress = FALSE) {
+    if (is.null(piece_size))
+        piece_size <- max(1L, ceiling(length(index) /
+                                      (4L * max(1L, cluster_workers(cluster, cores)))))
+    pieces <- split(index, ceiling(seq_along(index) / piece_size))
+    names(pieces) <- NULL
+    if (cores > 1L || !is.null(cluster)) {
+        values <- parallel_map(pieces, work, ..., cores = cores, cluster = cluster)
+        if (is.null(each))
+            return(values)
+        for (i in seq_along(values)) each(pieces[[i]], values[[i]])
+        return(invisible(NULL))
+    }
+    bar <- if (progress && interactive() && length(pieces) > 1L)
+        utils::txtProgressBar(max = length(pieces), style = 3)
+    values <- vector("list", if (is.null(each)) length(pieces) else 0L)
+    for (i in seq_along(pieces)) {
+        value <- work(pieces[[i]], ...)
+        if (is.null(each)) values[[i]] <- value else each(pieces[[i]], value)
+        if (!is.null(bar)) utils::setTxtProgressBar(bar, i)
+    }
+    if (!is.null(bar)) close(bar)
+    if (is.null(each)) values else invisible(NULL)
+}

@@ -8,10 +8,12 @@ plot.fs_outliers <- function(x, main = "Resuperimposed envelopes", ...) {
         stop("'x' has no trace of the rule to draw", call. = FALSE)
     alpha <- x$alpha
     ref <- list(n = tr$n, p = tr$p, m = tr$ratio_m, ratio = tr$ratio)
+    # the sample sizes the validation tried, up to the one that stopped it
     n_stars <- integer()
-    if (!is.na(x$signal))
-        n_stars <- seq.int(max(x$signal - 1L, tr$m[1L] + 2L),
-                           min(tr$validation$n_star, tr$n))
+    if (!is.na(x$signal)) {
+        n_stars <- superimposition_sizes(x$signal - 1L, tr$m[1L], tr$n)
+        n_stars <- n_stars[n_stars <= tr$validation$n_star]
+    }
     curves <- lapply(n_stars, function(n_star) {
         m <- tr$m[tr$m <= n_star - 1L]
         list(m = m, band = validation_band(ref, n_star, m, alpha))

@@ -4,6 +4,7 @@
 # homogeneous part (drawn by plot.fs_fit).
 forward_kinds <- c("minOutside", "distances", "maxInside", "mthDistance", "nextDistance", "gap",
                    "determinants", "means", "covariances")
+diagnostic_kinds <- c("index", "qq", "dd", "pairs")
 plot_kinds <- c(forward_kinds, diagnostic_kinds)
 
 plot.fs_search <- function(x, which = c("minOutside", "distances"), envelope = NULL,
@@ -33,7 +34,8 @@ plot.fs_search <- function(x, which = c("minOutside", "distances"), envelope = N
             minOutside = plot_min_outside(x, envelope, levels, ...),
             distances = plot_distances(x, highlight, labels, ...),
             maxInside = , mthDistance = , nextDistance = , gap = plot_boundary(x, kind, ...),
-            determinants = plot_series(x, "determinants", "Determinant of the subset covariance", ...),
+            determinants = plot_series(x, "determinants", "Determinant of the subset covariance",
+                                       ...),
             means = plot_series(x, "means", "Subset mean", ...),
             covariances = plot_series(x, "covariances", "Subset covariance", ...))
     }
@@ -215,7 +217,8 @@ distance_plot_parts <- function(x, highlight, labels, ylim = NULL) {
     declared <- is.null(highlight) && !is.null(x$outliers) && length(x$outliers$units) > 0L
     if (is.null(highlight)) {
         highlight <- if (declared) x$outliers$units
-            else if (!is.null(x$joined)) sort(order(x$joined, decreasing = TRUE)[seq_len(min(5L, x$n))])
+            else if (!is.null(x$joined))
+                sort(order(x$joined, decreasing = TRUE)[seq_len(min(5L, x$n))])
             else integer()
     }
     highlight <- as.integer(highlight)

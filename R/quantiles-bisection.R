@@ -4,7 +4,7 @@
 # subset size m = m0 .. n - 1 (one row each, rownames m) and every level L
 # (one column each, colnames the levels), the L-quantile of the m-th smallest
 # of n independent F(p, m - p - 1) values: the point v at which
-#   G(v) = pbeta(pf(v, p, m - p - 1), m, n - m + 1)
+#   G(v) = pbeta(pf(v, p, m - p - 1), m, n - m + 1) # nolint: commented_code_linter.
 # reaches L. The rows match the steps m0 .. n - 1 of a forward search from m0
 # units, side by side with its minOutside and nextDistance series.
 #

@@ -89,29 +89,17 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
                  else check_count(peak_from, "peak_from", min = m0, max = n - 2L)
     starts <- with_seed(seed, draw_starts(n, m0, k))
     safe <- to_safe_scale(x)
-    pieces <- split(seq_len(k), ceiling(seq_len(k) / chunk))
-    announce_long_search(k * search_seconds(n, p, m0) / min(workers, length(pieces)),
+    announce_long_search(k * search_seconds(n, p, m0) / min(workers, ceiling(k / chunk)),
                          paste("The", k, "searches of", n, "units on", p, "variables"))
     check <- ties_allow_constant_subsets(x, m0)
 
     # Each piece's series go straight into their columns: beyond the result
     # the memory held is that of the pieces in flight.
     series <- matrix(NA_real_, n - m0, k, dimnames = list(seq.int(m0, n - 1L), NULL))
-    if (!is.null(cluster) || cores > 1L) {
-        results <- parallel_map(pieces, random_start_rows, data = safe$x, starts = starts,
-                                scaled = scaled, check = check, cores = cores,
-                                cluster = cluster)
-        for (i in seq_along(pieces))
-            series[, pieces[[i]]] <- results[[i]]
-    } else {
-        bar <- if (interactive() && length(pieces) > 1L && as.double(n)^2 * k > 1e9)
-            utils::txtProgressBar(max = length(pieces), style = 3)
-        for (i in seq_along(pieces)) {
-            series[, pieces[[i]]] <- random_start_rows(pieces[[i]], safe$x, starts, scaled, check)
-            if (!is.null(bar)) utils::setTxtProgressBar(bar, i)
-        }
-        if (!is.null(bar)) close(bar)
-    }
+    map_pieces(seq_len(k), random_start_rows, data = safe$x, starts = starts, scaled = scaled,
+               check = check, piece_size = chunk, cores = cores, cluster = cluster,
+               each = function(rows, value) series[, rows] <<- value,
+               progress = as.double(n)^2 * k > 1e9)
     if (scaled)
         series[] <- scaled_distance_to_user_scale(series, safe$exponents)
     kept <- keep_subsets(x, series, starts, seq.int(m0, n - 1L), keep, peak_from, scaled, cores,
@@ -168,7 +156,8 @@ plot.fs_random_starts <- function(x, envelope = NULL, levels = c(0.01, 0.5, 0.99
     if (!x$scaled)
         draw_envelope(x$m, env, attr(envelope, "levels"))
     if (clipped)
-        graphics::mtext("y axis cut at 1.5 times the 99.5% quantile of the distances; 'ylim' shows more",
+        graphics::mtext(paste("y axis cut at 1.5 times the 99.5% quantile of the distances;",
+                              "'ylim' shows more"),
                         cex = 0.8)
     if (anyNA(x$nextDistance))
         graphics::mtext(paste0("gaps: no distance where a subset's fit is singular (",

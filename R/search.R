@@ -45,21 +45,41 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
     if (!is.null(m0))
         m0 <- check_count(m0, "m0", min = p + 1L, max = n)
     start <- check_search_start(start, n, p, m0)
-    default_m0 <- is.null(m0) && is.character(start)
-    if (!scaled)
-        envelope <- check_rule_envelope(envelope, n, p, if (is.numeric(start)) length(start)
-                                        else if (is.null(m0)) NULL else m0)
+    start_size <- if (is.null(m0) && is.character(start)) "rule" else "given"
     check_native_length(as.double(n) * p, "'x' holds n x p =")
     if (!is.null(monitor))
         monitor <- check_monitor(monitor)
-    # Monitors too large for native code are refused before the start is
-    # chosen where its size is known already, else as soon as it is.
+    # What depends on m0 (the envelope's steps, the monitors' size) is checked
+    # before the start where m0 is known already, else once the start sets it.
     known_m0 <- if (is.numeric(start)) length(start) else m0
-    if (!is.null(monitor) && !is.null(known_m0))
-        check_monitor_size(monitor, n, p, known_m0)
+    if (!scaled)
+        envelope <- check_rule_envelope(envelope, n, p, known_m0)
+    monitors <- if (!is.null(known_m0)) search_monitors(monitor, n, p, known_m0)
     safe <- to_safe_scale(x)
     begin <- choose_start(safe$x, start, m0, seed)
     m0 <- length(begin$units)
+    if (is.null(known_m0)) {
+        monitors <- search_monitors(monitor, n, p, m0)
+        if (!scaled && "minOutside" %in% monitors$monitor && inherits(envelope, "fs_envelope"))
+            check_envelope(envelope, n, p, m0)
+    }
+    announce_long_search(search_seconds(n, p, m0),
+                         paste("The search of", n, "units on", p, "variables"))
+    res <- shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled), x,
+                        begin, monitors, start_size)
+    # Scaled distances have no envelope: no rule on them.
+    if (!is.null(res$minOutside) && !scaled)
+        res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope,
+                                     nsim = rule_sims(0.01), cores = cores)
+    res$call <- call
+    res
+}
+
+# The statistics a search monitors: 'monitor' (NULL: the defaults for n and
+# m0, with those left out to save memory as 'omitted'), with what the rule
+# reads where minOutside is among them, in the native record's order;
+# refused where they would not fit in native vectors.
+search_monitors <- function(monitor, n, p, m0) {
     omitted <- NULL
     if (is.null(monitor)) {
         monitor <- default_monitor(n, m0)
@@ -70,58 +90,62 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
         monitor <- union(monitor, rule_monitor)
     monitor <- monitor_names[monitor_names %in% monitor]
     check_monitor_size(monitor, n, p, m0)
+    list(monitor = monitor, omitted = omitted)
+}
 
-    announce_long_search(search_seconds(n, p, m0),
-                         paste("The search of", n, "units on", p, "variables"))
-    # The means, covariances and determinants tell singular fits apart; the
-    # native search computes them whether or not they are stored, and
-    # storing them changes no other output.
-    fit <- run_search(safe$x, begin$units, monitor = union(monitor, singular_monitor),
-                      scaled = scaled)
-    singular <- singular_steps(fit, colnames(x))
+# The search of the rescaled data safe$x from 'start', monitoring 'monitor',
+# with its singular steps found, their distances dropped and a warning,
+# on the user's scale. The means, covariances and determinants tell
+# singular fits apart; the native search computes them whether or not they
+# are stored, and storing them changes no other output.
+singular_checked_search <- function(safe, start, monitor, scaled) {
+    fit <- run_search(safe$x, start, monitor = union(monitor, singular_monitor), scaled = scaled)
+    singular <- singular_steps(fit, colnames(safe$x))
     if (!is.null(singular)) {
         fit <- drop_singular_distances(fit, singular$m)
         warning(describe_singular(singular, length(fit$m)), call. = FALSE)
     }
     fit <- search_to_user_scale(fit, safe$exponents)
     fit[setdiff(singular_monitor, monitor)] <- list(NULL)
-    m <- fit$m
+    fit$singular <- singular
+    fit
+}
+
+# The fs_search object of the raw search 'run' of the data x from the start
+# 'begin' (units and method): its statistics named by unit, step and
+# variable, the covariances unpacked, the membership as logical with each
+# unit's joining step.
+shape_search <- function(run, x, begin, monitors, start_size) {
+    p <- ncol(x)
+    m <- run$m
     steps <- length(m)
     inner <- m[-steps]
     vars <- colnames(x)
     named <- function(v, at) if (!is.null(v)) stats::setNames(v, at)
     covariances <- NULL
-    if (!is.null(fit$covariances)) {
-        covariances <- array(t(fit$covariances)[packed_index(p), ], c(p, p, steps),
+    if (!is.null(run$covariances)) {
+        covariances <- array(t(run$covariances)[packed_index(p), ], c(p, p, steps),
                              list(vars, vars, m))
     }
     membership <- NULL
     joined <- NULL
-    if (!is.null(fit$membership)) {
-        membership <- fit$membership == 1L
+    if (!is.null(run$membership)) {
+        membership <- run$membership == 1L
         dimnames(membership) <- list(rownames(x), m)
         joined <- joining_step(membership, m)
     }
-    res <- list(call = call, data = x, n = n, p = p, m0 = m0, m = m, scaled = scaled,
-                start = begin$units, start_method = begin$method, monitor = monitor,
-                distances = fit$distances, means = fit$means, covariances = covariances,
-                determinants = named(fit$determinants, m),
-                membership = membership, joined = joined,
-                maxInside = named(fit$maxInside, m), mthDistance = named(fit$mthDistance, m),
-                minOutside = named(fit$minOutside, inner),
-                nextDistance = named(fit$nextDistance, inner),
-                final_order = fit$sorted, singular = singular, omitted = omitted,
-                default_m0 = default_m0)
-    class(res) <- "fs_search"
-    # Scaled distances have no envelope: no rule on them.
-    if (!is.null(res$minOutside) && !scaled) {
-        if (inherits(envelope, "fs_envelope"))
-            check_envelope(envelope, n, p, m0)
-        res$rule <- list(alpha = 0.01, envelope = envelope, nsim = rule_sims(0.01))
-        res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope,
-                                     nsim = res$rule$nsim, cores = cores)
-    }
-    res
+    structure(list(call = NULL, data = x, n = nrow(x), p = p, m0 = length(begin$units), m = m,
+                   scaled = run$scaled, start = begin$units, start_method = begin$method,
+                   start_size = start_size, monitor = monitors$monitor,
+                   distances = run$distances, means = run$means, covariances = covariances,
+                   determinants = named(run$determinants, m),
+                   membership = membership, joined = joined,
+                   maxInside = named(run$maxInside, m), mthDistance = named(run$mthDistance, m),
+                   minOutside = named(run$minOutside, inner),
+                   nextDistance = named(run$nextDistance, inner),
+                   final_order = run$sorted, singular = run$singular,
+                   omitted = monitors$omitted),
+              class = "fs_search")
 }
 
 # The subset size at which each unit entered the subset for the last time
@@ -218,7 +242,9 @@ as.data.frame.fs_search <- function(x, row.names = NULL, optional = FALSE,
                           row.names = row.names, stringsAsFactors = FALSE))
     }
     steps <- length(x$m)
-    pad <- function(v) if (is.null(v)) rep(NA_real_, steps) else c(v, rep(NA_real_, steps - length(v)))
+    pad <- function(v) {
+        if (is.null(v)) rep(NA_real_, steps) else c(v, rep(NA_real_, steps - length(v)))
+    }
     data.frame(m = x$m, maxInside = pad(x$maxInside), mthDistance = pad(x$mthDistance),
                minOutside = pad(x$minOutside), nextDistance = pad(x$nextDistance),
                row.names = row.names)
@@ -235,9 +261,7 @@ monitored_statistic <- function(x, what) {
         stop("this plot needs the statistic \"", what, "\", which was not kept (it takes ",
              format_bytes((if (what == "distances") 8 else 4) * as.double(x$n) * steps),
              "); search again with it in 'monitor'", call. = FALSE)
-    again <- run_search(x$data, x$start, monitor = what, scaled = x$scaled)[[what]]
-    if (what == "membership")
-        again <- again == 1L
+    again <- searched_statistic(x$data, x$start, x$scaled, what)
     dimnames(again) <- list(rownames(x$data), x$m)
     again
 }

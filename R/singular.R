@@ -139,8 +139,9 @@ describe_singular <- function(singular, steps) {
     constant <- unique(unlist(strsplit(singular$constant[nzchar(singular$constant)], ", ")))
     paste0("the subset's fit is singular at ", nrow(singular), " of ", steps, " steps (m = ",
            format_steps(singular$m), "): ",
-           if (length(constant)) paste0("constant in the subset: ", paste(constant, collapse = ", "),
-                                        if (!all(nzchar(singular$constant))) "; at some steps ")
+           if (length(constant))
+               paste0("constant in the subset: ", paste(constant, collapse = ", "),
+                      if (!all(nzchar(singular$constant))) "; at some steps ")
            else "",
            if (!all(nzchar(singular$constant))) "columns collinear in the subset" else "",
            "; no distances there, and no outlier signal from them")

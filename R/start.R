@@ -72,9 +72,9 @@ start_boxplot <- function(x, m0 = NULL, inner = 0.5, outer = 0.99) {
     sort(order(outside, distance)[seq_len(size)])
 }
 
-# n x (number of pairs) logical matrix: whether each unit is inside the inner
-# contour of each pair; one column, the interval between the quartiles, when
-# p = 1.
+# Whether each unit is inside the inner contour of each pair, an n x (number
+# of pairs) logical matrix; for one variable one column, the interval
+# between the quartiles.
 inside_inner_contours <- function(x, inner) {
     if (ncol(x) == 1L) {
         quartiles <- stats::quantile(x[, 1L], c((1 - inner) / 2, (1 + inner) / 2), names = FALSE)

@@ -171,7 +171,10 @@ variables are large.
 \value{
 An object of class \code{"fs_search"}, a list with \code{m} (the subset
 sizes), \code{m0}, \code{n}, \code{p}, \code{start} (1-based units),
-\code{start_method}, \code{distances} (\eqn{n \times T}{n x T}, columns named
+\code{start_method}, \code{start_size} (\code{"rule"} where the start rule
+chose \code{m0}, \code{"given"} where the caller did, through \code{m0} or
+the units of \code{start}; the outlier rule's simulated searches follow it),
+\code{distances} (\eqn{n \times T}{n x T}, columns named
 by \eqn{m}), \code{means} (\eqn{T \times p}{T x p}), \code{covariances}
 (\eqn{p \times p \times T}{p x p x T}), \code{determinants},
 \code{membership} (logical \eqn{n \times T}{n x T}), \code{joined} (the subset

@@ -1,8 +1,6 @@
 # fs_brush(): the page's data read back in R, and the page driven in a
 # headless chromium (skipped where chromium is absent).
 
-hbk <- if (requireNamespace("robustbase", quietly = TRUE)) robustbase::hbk[, 1:3]
-
 # The JSON data of a page, parsed.
 page_data <- function(file) {
     html <- paste(readLines(file, warn = FALSE, encoding = "UTF-8"), collapse = "\n")

@@ -1,9 +1,8 @@
 # The fit of a subset, fs_fit(): its subset, centre, covariance and
 # distances against plain R on the subset's rows.
 
-hbk <- robustbase::hbk[, 1:3]
-
 test_that("the default fit is the homogeneous part, its statistics those of its rows", {
+    skip_without_hbk()
     full <- fs_search(hbk, monitor = fs_monitor())
     lean <- fs_search(hbk, monitor = "minOutside")
     lean$means <- NULL
@@ -24,6 +23,7 @@ test_that("the default fit is the homogeneous part, its statistics those of its 
 })
 
 test_that("a fit at any step takes the subset of that step", {
+    skip_without_hbk()
     fit <- fs_search(hbk, monitor = fs_monitor())
     for (m in c(fit$m0, 40L, 75L)) {
         clean <- fs_fit(fit, m)

@@ -2,8 +2,7 @@
 # and labels, the y range of the plots with envelopes, and the envelope's
 # own plot.
 
-hbk <- robustbase::hbk[, 1:3]
-hbk_fit <- fs_search(hbk)
+hbk_fit <- if (!is.null(hbk)) fs_search(hbk)
 
 # Draws 'expr' on a PNG device; returns its value and the device's user
 # coordinates when it was drawn.
@@ -19,6 +18,7 @@ on_png <- function(expr) {
 }
 
 test_that("highlight takes unit numbers, names and logicals alike", {
+    skip_without_hbk()
     named <- hbk
     rownames(named) <- paste0("u", seq_len(nrow(hbk)))
     fit <- fs_search(named)
@@ -35,6 +35,7 @@ test_that("highlight takes unit numbers, names and logicals alike", {
 })
 
 test_that("the distance plot uses one colour for the highlighted units and labels a few", {
+    skip_without_hbk()
     parts <- forwardsearch:::distance_plot_parts(hbk_fit, NULL, list(count = 5L))
     expect_identical(parts$highlight, 1:14)
     expect_length(unique(parts$col[parts$highlight]), 1L)
@@ -50,6 +51,7 @@ test_that("the distance plot uses one colour for the highlighted units and label
 })
 
 test_that("ylim reaches the plots that draw envelopes, and plot methods return invisibly", {
+    skip_without_hbk()
     starts <- fs_random_starts(hbk, k = 5, seed = 1)
     for (drawn in list(on_png(plot(hbk_fit, which = "minOutside", ylim = c(0, 20))),
                        on_png(plot(starts, ylim = c(0, 20))))) {
@@ -67,6 +69,7 @@ test_that("an envelope plots its lines against m", {
 })
 
 test_that("every plot draws on a PNG device and returns invisibly", {
+    skip_without_hbk()
     clean <- fs_fit(hbk_fit)
     drawn <- list(on_png(plot(hbk_fit, which = "all")), on_png(plot(clean)),
                   on_png(plot(clean, which = "dd", labels = c(1, 14))),
