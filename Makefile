@@ -2,7 +2,7 @@
 # The scripts' own builds (R CMD INSTALL runs make) get none of this make's flags.
 unexport MAKEFLAGS MFLAGS
 
-.PHONY: install demo test check sanitize valgrind openblas bench format format-check
+.PHONY: install demo test check sanitize valgrind openblas bench format format-check lint
 
 install:
 	bash tools/devinstall.sh
@@ -24,3 +24,5 @@ format:
 	bash tools/format.sh
 format-check:
 	bash tools/format.sh --check
+lint:
+	bash tools/lint.sh

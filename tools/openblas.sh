@@ -7,17 +7,17 @@
 # any failure.
 #
 # R finds BLAS and LAPACK through Debian's alternatives, which hold for
-# every R on the machine. This script switches them with update-alternatives
-# and sets them back to the reference libraries on exit, whatever happens
-# (short of SIGKILL). Installing OpenBLAS would switch them too, so they are
-# pinned to the reference before and set back right after the install.
-# On a machine that others use at the same time, FS_OPENBLAS_SWITCH=library-path
-# leaves the alternatives alone and loads OpenBLAS into this script's R
-# processes only, through R_LD_LIBRARY_PATH; it needs OpenBLAS installed, or
-# root to install it.
+# every R on the machine. By default this script leaves them alone and loads
+# OpenBLAS into its own R processes only, through R_LD_LIBRARY_PATH; it
+# needs OpenBLAS installed, or root to install it. Installing OpenBLAS would
+# switch the alternatives, so they are pinned to the reference before and
+# set back right after the install.
+# FS_OPENBLAS_SWITCH=alternatives switches the machine's alternatives
+# instead, as root, and sets them back to the reference libraries on exit,
+# whatever happens (short of SIGKILL).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
-mode=${FS_OPENBLAS_SWITCH:-alternatives}
+mode=${FS_OPENBLAS_SWITCH:-library-path}
 case "$mode" in
 alternatives | library-path) ;;
 *) echo "FS_OPENBLAS_SWITCH must be 'alternatives' or 'library-path'" >&2; exit 2 ;;
