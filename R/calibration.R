@@ -62,11 +62,7 @@ reference_bands <- function(n, p, m0, m, alpha, envelope, start, rule_m0, scaled
     entry <- simulation_entry(n, p, if (rule_m0) NULL else m0, start, scaled, nsim, cores,
                               cluster)
     ref <- simulated_reference(entry$series, n, p, m0, alpha)
-    # k depends on the first step read, hence on m0, not only on alpha
-    key <- paste(format(alpha, digits = 15), m0)
-    if (is.null(entry$k[[key]]))
-        entry$k[[key]] <- calibrated_factor(entry$series, n, p, m0, alpha)
-    ref$k <- entry$k[[key]]
+    ref$k <- entry_factor(entry, n, p, m0, alpha)
     ref$bands <- ref$bands[match(m, ref$m), , drop = FALSE]
     ref
 }
@@ -116,11 +112,37 @@ simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluste
             cache_write(key, series)
     }
     entry <- new.env(parent = emptyenv())
+    entry$key <- key
     entry$series <- series
     entry$k <- list()
     simulation_cache[[key]] <- entry
     entry
 }
+
+# The factor k of the signal bands for the simulated series of 'entry', read
+# by a search from m0 units at level alpha (k depends on the first step
+# read, hence on m0): kept with the entry for the session and, like the
+# series, on disk (under the series' key, the calibration's form, alpha and
+# m0).
+entry_factor <- function(entry, n, p, m0, alpha) {
+    key <- paste(format(alpha, digits = 15), m0)
+    if (!is.null(entry$k[[key]]))
+        return(entry$k[[key]])
+    disk_key <- paste(entry$key, "factor", calibration_form, key)
+    disk <- cache_enabled()
+    k <- if (disk) cache_read(disk_key, c(1L, 1L))
+    if (is.null(k)) {
+        k <- calibrated_factor(entry$series, n, p, m0, alpha)
+        if (disk)
+            cache_write(disk_key, matrix(k, 1L, 1L))
+    }
+    entry$k[[key]] <- as.vector(k)
+    entry$k[[key]]
+}
+
+# The form of the calibration, in the disk cache's keys of the factors: a
+# change of calibrated_factor() that changes its values changes this.
+calibration_form <- 1L
 
 # Bands at 'levels' from simulated series (rows m = p + 1 .. n - 1): the
 # empirical quantiles where at least 10 simulated values lie beyond them,

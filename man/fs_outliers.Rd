@@ -101,7 +101,9 @@ temporary name and then renamed, so no reader meets one half written. The
 files take at most 256 MB together (\eqn{2^{28}}{2^28} bytes; the option
 \code{forwardsearch.cache_bytes} sets another bound, in bytes): before a
 write would exceed it, the least recently used files are removed. At
-\eqn{n = 200}{n = 200} a file of 1000 searches takes 1.6 MB.
+\eqn{n = 200}{n = 200} a file of 1000 searches takes 1.6 MB. The factor
+\eqn{k} calibrated on the searches, for each \code{alpha} and \eqn{m_0}{m0}
+read, is kept beside them in a file of its own, in the same form.
 \code{options(forwardsearch.cache = FALSE)} keeps the searches for the
 session only; \code{\link{fs_cache_clear}()} removes the files.
 

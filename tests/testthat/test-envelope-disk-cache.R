@@ -163,9 +163,30 @@ test_that("the cache is written in the session's directories only", {
             expect_length(grep("^forwardsearch-cache/series_20_2_default_random_FALSE_1000_v_",
                                out), 1L)
         } else {
-            expect_length(written, 1L)
-            expect_match(written, paste0("^user/", file), fixed = FALSE)
+            # the series and the factor k calibrated on them
+            expect_length(written, 2L)
+            expect_match(written, "^user/R/forwardsearch/series_20_2_default_random_FALSE_1000_")
+            expect_length(grep(paste0("^user/", file), written), 1L)
         }
         unlink(root, recursive = TRUE)
+    }
+})
+
+test_that("the factor k read back from the disk is the one calibrated, for each alpha and m0", {
+    # a fresh session cache each time: the first call fills the disk, the
+    # second reads the factor from it, which a damaged file would not give
+    set.seed(2)
+    x <- matrix(rnorm(60), 20, 3)
+    cache <- asNamespace("forwardsearch")$simulation_cache
+    fresh <- function() rm(list = ls(cache), envir = cache)
+    fit <- fs_search(x, start = "random", seed = 1)
+    for (alpha in c(0.01, 0.05)) {
+        fresh()
+        calibrated <- fs_outliers(fit, alpha = alpha, nsim = 1000)$trace$k
+        fresh()
+        expect_identical(fs_outliers(fit, alpha = alpha, nsim = 1000)$trace$k, calibrated)
+        entry <- forwardsearch:::simulation_entry(20, 3, NULL, "random", FALSE, 1000L)
+        expect_identical(calibrated, forwardsearch:::calibrated_factor(entry$series, 20, 3,
+                                                                       fit$m0, alpha))
     }
 })
