@@ -14,10 +14,13 @@ simulation_cache <- new.env(parent = emptyenv())
 # The number of simulated searches of the rule at level alpha, by default.
 # On fresh samples the rule's size errs by about the standard error of a
 # share alpha among nsim searches, (alpha (1 - alpha) / nsim)^(1/2): the
-# smallest multiple of 100 that keeps it within alpha / 3, and at least 1000
-# (1000 for alpha = 1%, 9000 for 0.1%).
+# smallest multiple of 100 that keeps it within alpha / 4, so that the size
+# lies within alpha / 2 of alpha about 95 times in 100, and at least 1000
+# (1600 for alpha = 1%, 16000 for 0.1%). At a third of alpha (1000
+# searches at 1%), 4 of 16 cells measured on 2000 fresh samples each lay
+# outside 0.5% - 1.5% (bench/RULE.md).
 rule_sims <- function(alpha) {
-    nsim <- max(1000, 100 * ceiling(9 * (1 - alpha) / alpha / 100 - 1e-9))
+    nsim <- max(1000, 100 * ceiling(16 * (1 - alpha) / alpha / 100 - 1e-9))
     if (nsim > .Machine$integer.max)
         stop("'alpha' = ", format(alpha), " would need ", format(nsim, big.mark = ","),
              " simulated searches, more than 2^31 - 1; pass 'nsim'", call. = FALSE)

@@ -26,10 +26,10 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
   an \code{\link{fs_envelope}} for the fit's \eqn{n}, \eqn{p} and \eqn{m_0}{m0}
   holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
 \item{nsim}{the number of simulated searches, at least 100; \code{NULL} (the
-  default) for as many as keep the error of the rule's size within a third
+  default) for as many as keep the error of the rule's size within a quarter
   of \code{alpha}: the smallest multiple of 100, and at least 1000, with
-  \eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2} \le \alpha / 3}{(alpha (1 - alpha) / nsim)^(1/2) <= alpha / 3},
-  1000 for \eqn{\alpha}{alpha} = 1\% (what \code{fs_search} uses), 9000 for
+  \eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2} \le \alpha / 4}{(alpha (1 - alpha) / nsim)^(1/2) <= alpha / 4},
+  1600 for \eqn{\alpha}{alpha} = 1\% (what \code{fs_search} uses), 16000 for
   0.1\% (see Details).}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
@@ -72,10 +72,14 @@ the standard error of a share \eqn{\alpha}{alpha} among \code{nsim}
 searches, as the share of fresh values beyond an empirical quantile does:
 0.31\% at 1000 searches and 0.16\% at 4000 for \eqn{\alpha}{alpha} = 1\%.
 So by default \code{nsim} is the smallest multiple of 100, and at least
-1000, that keeps this error within \eqn{\alpha / 3}{alpha / 3}, that is
-\eqn{n_{sim} \ge 9 (1 - \alpha) / \alpha}{nsim >= 9 (1 - alpha) / alpha}:
-1000 for \eqn{\alpha}{alpha} = 1\% (an error of 0.31\%) and larger
-levels, 4500 for 0.2\%, 9000 for 0.1\% (0.033\%). The number depends on
+1000, that keeps this error within \eqn{\alpha / 4}{alpha / 4}, so that the
+size lies within \eqn{\alpha / 2}{alpha / 2} of \eqn{\alpha}{alpha} about 95
+times in 100, that is
+\eqn{n_{sim} \ge 16 (1 - \alpha) / \alpha}{nsim >= 16 (1 - alpha) / alpha}:
+1600 for \eqn{\alpha}{alpha} = 1\% (an error of 0.25\%), 8000 for 0.2\%,
+16000 for 0.1\% (0.025\%), 1000 for 6\% and larger levels. With a third of
+\eqn{\alpha}{alpha} (1000 searches at 1\%) four of sixteen cells measured
+on 2000 fresh samples each lay outside 0.5\% - 1.5\%. The number depends on
 \eqn{\alpha}{alpha} only, not on the machine, so the bands are the same
 everywhere; a larger \code{nsim} buys a smaller error at a proportional cost.
 The first analysis of a given \eqn{n} and \eqn{p} says what the simulation

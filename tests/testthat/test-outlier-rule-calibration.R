@@ -91,25 +91,25 @@ test_that("the factor comes from series read against bands of the other folds", 
     expect_lt(mean(rule_statistic(series, all, alpha) > k), mean(limit > k) + 1e-12)
 })
 
-test_that("the default number of simulated searches holds the size's error within alpha / 3", {
+test_that("the default number of simulated searches holds the size's error within alpha / 4", {
     # The smallest multiple of 100, and at least 1000, at which the standard
-    # error of a share alpha among nsim searches is at most alpha / 3.
+    # error of a share alpha among nsim searches is at most alpha / 4.
     se <- function(alpha, nsim) sqrt(alpha * (1 - alpha) / nsim)
     for (alpha in c(0.3, 0.05, 0.01, 0.004, 0.002, 0.001, 0.00037)) {
         nsim <- rule_sims(alpha)
         label <- paste("alpha =", alpha)
         expect_type(nsim, "integer")
         expect_true(nsim %% 100 == 0 && nsim >= 1000, label = label)
-        expect_lte(se(alpha, nsim), alpha / 3 * (1 + 1e-12), label = label)
-        expect_true(nsim == 1000 || se(alpha, nsim - 100) > alpha / 3, label = label)
+        expect_lte(se(alpha, nsim), alpha / 4 * (1 + 1e-12), label = label)
+        expect_true(nsim == 1000 || se(alpha, nsim - 100) > alpha / 4, label = label)
     }
-    expect_identical(rule_sims(0.01), 1000L)
-    expect_identical(rule_sims(0.001), 9000L)
+    expect_identical(rule_sims(0.01), 1600L)
+    expect_identical(rule_sims(0.001), 16000L)
     expect_error(rule_sims(1e-12), "more than 2\\^31 - 1; pass 'nsim'")
     # fs_search reads the rule at 1%, fs_outliers at its alpha, unless nsim is given.
     set.seed(41)
     fit <- fs_search(matrix(rnorm(40), 20, 2), start = "random", seed = 2)
-    expect_identical(fit$outliers$trace$nsim, 1000L)
+    expect_identical(fit$outliers$trace$nsim, 1600L)
     expect_identical(fs_outliers(fit, alpha = 0.004)$trace$nsim, rule_sims(0.004))
     expect_identical(fs_outliers(fit, alpha = 0.004, nsim = 300)$trace$nsim, 300L)
 })
