@@ -153,7 +153,7 @@ calibration_form <- 1L
 # from the values above it) is smoothed over neighbouring steps.
 simulated_bands <- function(series, levels, sorted = sort_rows(series)) {
     k <- nrow(series)
-    count <- rowSums(!is.na(series))
+    count <- sorted$count
     emp <- row_quantiles(series, levels, sorted = sorted)
     u <- row_quantiles(series, 0.98, sorted = sorted)[, 1L]
     xi <- vapply(seq_len(k), function(i) {
@@ -190,7 +190,7 @@ calibrated_factor <- function(series, n, p, m0, alpha, folds = 10L) {
     validation <- validation_envelopes(n, p, all_m[1L], alpha)
     for (j in seq_len(folds)) {
         ref <- simulated_reference(series[, fold != j, drop = FALSE], n, p, m0, alpha,
-                                   keep_columns(sorted, fold != j), closed)
+                                   keep_columns(sorted, fold != j, columns = FALSE), closed)
         stat[fold == j] <- rule_statistic(series[, fold == j, drop = FALSE], ref, alpha,
                                           validation)
     }

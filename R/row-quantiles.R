@@ -5,21 +5,26 @@
 # matrix instead of one call per row.
 
 # The rows of S each in increasing order, NAs last ('values'), with the
-# column each value comes from ('columns').
+# column each value comes from ('columns') and each row's number of values
+# ('count').
 sort_rows <- function(S) {
     o <- order(row(S), S, na.last = TRUE)
-    list(values = matrix(S[o], nrow(S), byrow = TRUE),
-         columns = matrix(col(S)[o], nrow(S), byrow = TRUE))
+    values <- matrix(S[o], nrow(S), byrow = TRUE)
+    list(values = values, columns = matrix(col(S)[o], nrow(S), byrow = TRUE),
+         count = rowSums(!is.na(values)))
 }
 
 # sort_rows(S[, keep]) from sorted = sort_rows(S), 'keep' a logical vector
-# over the columns of S: dropping columns leaves the others in order.
-keep_columns <- function(sorted, keep) {
+# over the columns of S: dropping columns leaves the others in order. The
+# columns only where 'columns' is TRUE.
+keep_columns <- function(sorted, keep, columns = TRUE) {
     rows <- nrow(sorted$values)
     kept <- t(matrix(keep[sorted$columns], rows))
-    renumbered <- cumsum(keep)
-    list(values = matrix(t(sorted$values)[kept], rows, byrow = TRUE),
-         columns = matrix(renumbered[t(sorted$columns)[kept]], rows, byrow = TRUE))
+    values <- matrix(t(sorted$values)[kept], rows, byrow = TRUE)
+    list(values = values,
+         columns = if (columns)
+             matrix(cumsum(keep)[t(sorted$columns)[kept]], rows, byrow = TRUE),
+         count = rowSums(!is.na(values)))
 }
 
 # The quantiles at 'probs' of each row of S, or of the rows already sorted
@@ -28,7 +33,7 @@ keep_columns <- function(sorted, keep) {
 row_quantiles <- function(S, probs, least = 2L, sorted = sort_rows(S)) {
     values <- sorted$values
     rows <- nrow(values)
-    count <- rowSums(!is.na(values))
+    count <- sorted$count
     a <- b <- 1 / 3
     fuzz <- 4 * .Machine$double.eps
     probs <- pmax(0, pmin(1, probs))
