@@ -157,15 +157,17 @@ test_that("the cache is written in the session's directories only", {
         }, env = c(callr::rcmd_safe_env(), HOME = dirs[1], XDG_CACHE_HOME = dirs[2],
                    R_USER_CACHE_DIR = dirs[3], `_R_CHECK_PACKAGE_NAME_` = checking))
         written <- list.files(root, recursive = TRUE, all.files = TRUE)
-        file <- "R/forwardsearch/series_20_2_default_random_FALSE_1000_v_"
+        # the rule's default number of searches at 1%
+        series <- paste0("series_20_2_default_random_FALSE_", forwardsearch:::rule_sims(0.01), "_")
+        file <- paste0("R/forwardsearch/", series, "v_")
         if (nzchar(checking)) {
             expect_length(written, 0L)
-            expect_length(grep("^forwardsearch-cache/series_20_2_default_random_FALSE_1000_v_",
+            expect_length(grep(paste0("^forwardsearch-cache/", series, "v_"),
                                out), 1L)
         } else {
             # the series and the factor k calibrated on them
             expect_length(written, 2L)
-            expect_match(written, "^user/R/forwardsearch/series_20_2_default_random_FALSE_1000_")
+            expect_match(written, paste0("^user/R/forwardsearch/", series))
             expect_length(grep(paste0("^user/", file), written), 1L)
         }
         unlink(root, recursive = TRUE)
