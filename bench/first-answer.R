@@ -71,6 +71,8 @@ fields <- function(line) {
     parts <- strsplit(strsplit(line, " ")[[1L]], "=")
     setNames(as.numeric(vapply(parts, `[`, "", 2L)), vapply(parts, `[`, "", 1L))
 }
+# What else ran on the machine: the load average (1 minute) as the cases begin.
+load <- if (file.exists("/proc/loadavg")) strsplit(readLines("/proc/loadavg"), " ")[[1L]][1L]
 cases <- c("hbk-empty", "hbk-filled", "normal200-boxplot", "normal200-mcd")
 rows <- list()
 for (r in seq_len(reps)) {
@@ -100,7 +102,7 @@ symbols <- if (nzchar(nm)) {
 unlink(root, recursive = TRUE)
 
 result <- list(first = first, boxplot = boxplot_times, symbols = symbols,
-               cores = parallel::detectCores())
+               cores = parallel::detectCores(), load = load)
 for (case in cases) {
     t <- first$seconds[first$case == case]
     cat(sprintf("%-18s median %.3f s (%s)\n", case, median(t), paste(sprintf("%.3f", t),

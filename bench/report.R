@@ -61,7 +61,7 @@ for (p in c(5, 10)) {
     if (length(r)) {
         share <- with(as.list(apply(r[[1]]$split, 2, median)), start / (start + search + rule))
         goal(sprintf("the start's share of the default analysis at 2000 x %d (analysis table)", p),
-             sprintf("%.0f%%", 100 * share), "<= 10%", round(100 * share) <= 10)
+             sprintf("%.1f%%", 100 * share), "<= 10%", share <= 0.1)
     } else goal(sprintf("the start's share at 2000 x %d", p), "not run", "<= 10%", NA)
 }
 r <- analysis_at(5)
@@ -69,7 +69,7 @@ if (length(r)) {
     m <- apply(r[[1]]$times, 2, median)
     goal("plain-R search / default analysis at 2000 x 5 (analysis table)",
          sprintf("%sx", f2(m[["plain"]] / m[["analysis"]])), ">= 5.5x",
-         round(m[["plain"]] / m[["analysis"]], 2) >= 5.5)
+         m[["plain"]] / m[["analysis"]] >= 5.5)
 } else goal("plain-R search / default analysis at 2000 x 5", "not run", ">= 5.5x", NA)
 rule_md <- file.path(bench_dir, "RULE.md")
 current <- if (file.exists(rule_md))
@@ -108,7 +108,11 @@ cat("First answers by bench/first-answer.R: each call timed alone (not loading t
     "data) in fresh R processes with `options(forwardsearch.cores = 2)`, median of",
     if (length(fa)) length(unique(fa[[1]]$first$rep)) else 3,
     "processes (each one's time in brackets), each with a cache directory of its own",
-    "(R_USER_CACHE_DIR): empty, or filled by a previous process with the same call.\n\n")
+    "(R_USER_CACHE_DIR): empty, or filled by a previous process with the same call.",
+    if (length(fa) && !is.null(fa[[1]]$load))
+        sprintf("The machine's load average (1 minute) as they began: %s.", fa[[1]]$load),
+    "The start's share and the ratio to plain R are those of the analysis table below,",
+    "unrounded.\n\n")
 table_md(do.call(rbind, goal_rows))
 
 ## The default analysis
