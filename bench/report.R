@@ -30,6 +30,91 @@ cat("Times are medians in seconds over the repetitions; each comparison ran in o
     "its repetitions interleaved, so the ratios compare runs taken side by side.",
     "Ratios are the result, absolute times context.\n\n")
 
+## Goals
+bench_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)))
+goal_rows <- list()
+goal <- function(what, figure, target, met)
+    goal_rows[[length(goal_rows) + 1L]] <<- data.frame(
+        goal = what, figure = figure, target = target,
+        met = if (is.na(met)) "not run" else if (met) "met" else "not met", check.names = FALSE)
+fa <- read("^first-answer[.]rds$")
+first_case <- function(case, what, bound) {
+    if (!length(fa)) return(goal(what, "not run", sprintf("<= %g s", bound), NA))
+    t <- fa[[1]]$first$seconds[fa[[1]]$first$case == case]
+    goal(what, sprintf("%.3f s (%s)", median(t), paste(sprintf("%.3f", t), collapse = ", ")),
+         sprintf("<= %g s", bound), median(t) <= bound)
+}
+first_case("hbk-empty", "first `fs_search(robustbase::hbk[, 1:3])`, empty disk cache", 1)
+first_case("hbk-filled", "the same, the disk cache filled by a previous process", 0.2)
+first_case("normal200-boxplot", "first `fs_search(x)`, 200 x 5 N(0, I), set.seed(7), boxplot start", 2)
+first_case("normal200-mcd", "the same, `start = \"mcd\"` (robustbase loaded before the call)", 2)
+if (length(fa)) {
+    bt <- fa[[1]]$boxplot
+    goal(sprintf("`fs_boxplot`, 75 x 3 N(0, I): median of %d calls in one process after 100",
+                 length(bt)), sprintf("%.3f ms", 1000 * median(bt)), "<= 0.3 ms",
+         1000 * median(bt) <= 0.3)
+} else goal("`fs_boxplot`, 75 x 3", "not run", "<= 0.3 ms", NA)
+ga <- Filter(function(r) r$n == 2000 && r$shift == 0, read("^analysis-"))
+analysis_at <- function(p) Filter(function(r) r$p == p, ga)
+for (p in c(5, 10)) {
+    r <- analysis_at(p)
+    if (length(r)) {
+        share <- with(as.list(apply(r[[1]]$split, 2, median)), start / (start + search + rule))
+        goal(sprintf("the start's share of the default analysis at 2000 x %d (analysis table)", p),
+             sprintf("%.1f%%", 100 * share), "<= 10%", share <= 0.1)
+    } else goal(sprintf("the start's share at 2000 x %d", p), "not run", "<= 10%", NA)
+}
+r <- analysis_at(5)
+if (length(r)) {
+    m <- apply(r[[1]]$times, 2, median)
+    goal("plain-R search / default analysis at 2000 x 5 (analysis table)",
+         sprintf("%sx", f2(m[["plain"]] / m[["analysis"]])), ">= 5.5x",
+         m[["plain"]] / m[["analysis"]] >= 5.5)
+} else goal("plain-R search / default analysis at 2000 x 5", "not run", ">= 5.5x", NA)
+rule_md <- file.path(bench_dir, "RULE.md")
+current <- if (file.exists(rule_md))
+    sub("^## Current figures \\((.*)\\)$", "\\1",
+        grep("^## Current figures \\(", readLines(rule_md), value = TRUE)[1L])
+size_csv <- file.path(bench_dir, paste0("rule-size-", current, ".csv"))
+if (length(current) && !is.na(current) && file.exists(size_csv)) {
+    sz <- utils::read.csv(size_csv)
+    rates <- c(sz$boxplot, sz$mcd)
+    cells <- c(sprintf("(%d, %d) boxplot", sz$n, sz$p), sprintf("(%d, %d) mcd", sz$n, sz$p))
+    outside <- rates < 0.005 | rates > 0.015
+    goal(sprintf("null size at nominal 1%%, the %d cells of bench/rule-size.R, both starts (bench/RULE.md, %s samples)",
+                 nrow(sz), paste(unique(sz$samples), collapse = ", ")),
+         paste0(sprintf("%.2f%%-%.2f%%", 100 * min(rates), 100 * max(rates)),
+                if (any(outside)) paste0("; outside: ", paste(sprintf("%s %.2f%%", cells[outside],
+                                                                     100 * rates[outside]),
+                                                             collapse = ", "))),
+         "0.5%-1.5% in every cell", !any(outside))
+} else goal("null size at nominal 1%", "not measured", "0.5%-1.5% in every cell", NA)
+exports <- c("FStrelk", "FStrelkRandomStart", "FScdfk", "FScomputeEnvelope", "b_spline",
+             "outcor", "dsum", "R_init_forwardsearch")
+if (length(fa) && length(fa[[1]]$symbols)) {
+    sym <- fa[[1]]$symbols
+    extra <- setdiff(sym, exports)
+    missing <- setdiff(exports, sym)
+    goal("`nm -D --defined-only` on the installed shared object",
+         if (!length(extra) && !length(missing)) "only the seven exports and R_init_forwardsearch"
+         else paste(c(if (length(extra)) paste("also", paste(extra, collapse = ", ")),
+                      if (length(missing)) paste("missing", paste(missing, collapse = ", "))),
+                    collapse = "; "),
+         "only those eight", !length(extra) && !length(missing))
+} else goal("`nm -D --defined-only` on the installed shared object", "not run",
+            "only those eight", NA)
+cat("## Goals\n\n")
+cat("First answers by bench/first-answer.R: each call timed alone (not loading the library or the",
+    "data) in fresh R processes with `options(forwardsearch.cores = 2)`, median of",
+    if (length(fa)) length(unique(fa[[1]]$first$rep)) else 3,
+    "processes (each one's time in brackets), each with a cache directory of its own",
+    "(R_USER_CACHE_DIR): empty, or filled by a previous process with the same call.",
+    if (length(fa) && !is.null(fa[[1]]$load))
+        sprintf("The machine's load average (1 minute) as they began: %s.", fa[[1]]$load),
+    "The start's share and the ratio to plain R are those of the analysis table below,",
+    "unrounded.\n\n")
+table_md(do.call(rbind, goal_rows))
+
 ## The default analysis
 a <- read("^analysis-")
 a <- a[order(vapply(a, `[[`, 0, "shift"), vapply(a, `[[`, 0, "p"), vapply(a, `[[`, 0, "n"))]
@@ -200,5 +285,6 @@ script <- sub("^--file=", "", grep("^--file=", commandArgs(FALSE), value = TRUE)
 rule <- file.path(dirname(script), "RULE.md")
 if (length(rule) == 1L && file.exists(rule)) {
     cat("\n## The outlier rule: size and power (bench/RULE.md)\n\n")
-    cat(readLines(rule)[-1L], sep = "\n")
+    # its sections one level down
+    cat(sub("^## ", "### ", readLines(rule)[-1L]), sep = "\n")
 }

@@ -76,6 +76,12 @@ utils::write.csv(size, file.path(here, paste0("rule-size-", label, ".csv")), row
 
 # Power: n = 200, p = 5, the last 20 units shifted by 3 in every coordinate.
 if (!identical(Sys.getenv("FS_RULE_POWER"), "false")) {
+# The envelopes of (200, 5) simulated once here as well, or every worker
+# would simulate them itself.
+if (simulates)
+    for (s in starts)
+        invisible(fs_outliers(fs_search(matrix(rnorm(200 * 5), 200, 5), start = s,
+                                        envelope = "exact"), cores = cores))
 power_one <- function(i) {
     assign(".Random.seed", streams[[i]], envir = globalenv())
     x <- matrix(rnorm(200 * 5), 200, 5)
@@ -92,7 +98,8 @@ print(power)
 utils::write.csv(power, file.path(here, paste0("rule-power-", label, ".csv")), row.names = FALSE)
 }
 
-# RULE.md from every measured version.
+# RULE.md from every measured version: this run's label as the current
+# figures, the others as earlier ones.
 read_all <- function(what) {
     files <- list.files(here, paste0("^rule-", what, "-.*\\.csv$"), full.names = TRUE)
     do.call(rbind, lapply(files, function(f) {
@@ -106,26 +113,51 @@ read_all <- function(what) {
 sizes <- read_all("size")
 powers <- read_all("power")
 pct <- function(v) sprintf("%.1f%%", 100 * v)
+# A share with its Monte Carlo standard error, (p (1 - p) / samples)^(1/2).
+with_se <- function(v, samples) sprintf("%.2f%% (%.2f)", 100 * v, 100 * sqrt(v * (1 - v) / samples))
+size_rows <- function(t)
+    sprintf("| %s | (%d, %d) | %s | %s | %d-%d | %d |", t$label, t$n, t$p,
+            with_se(t$boxplot, t$samples), with_se(t$mcd, t$samples), t$first,
+            t$first + t$samples - 1L, t$seconds)
+power_rows <- function(t)
+    sprintf("| %s | %s | %s | %.3f | %d |", t$label, t$start, pct(t$all_found),
+            t$good_declared, t$samples)
+size_head <- c("| version | (n, p) | boxplot start | mcd start | samples | seconds |",
+               "|---|---|---|---|---|---|")
+power_head <- c("| version | start | all 20 found | good units declared | samples |",
+                "|---|---|---|---|---|")
+now <- sizes$label == label
+# the default number of simulated searches at 1%, in versions that set it so
+sims <- tryCatch(forwardsearch:::rule_sims(0.01), error = function(e) NA)
+now_power <- if (!is.null(powers)) powers$label == label else logical()
 lines <- c("# Size and power of the outlier rule",
            "",
            "Written by `Rscript bench/rule-size.R [label] [samples] [first]`. Outlier-free N(0, I)",
            "samples, nominal alpha = 1%: the share of samples in which fs_search()",
            "declares any outlier, which should lie within 0.5% - 1.5%. Sample i is drawn",
            "from the i-th L'Ecuyer-CMRG stream after set.seed(2026), the same data for",
-           "both starts and every version; `samples` gives their numbers.",
+           "both starts and every version; `samples` gives their numbers. In brackets",
+           "the Monte Carlo standard error of the share, (p (1 - p) / samples)^(1/2), in",
+           "percentage points.",
            "",
-           "| version | (n, p) | boxplot start | mcd start | samples | seconds |",
-           "|---|---|---|---|---|---|",
-           sprintf("| %s | (%d, %d) | %s | %s | %d-%d | %d |", sizes$label, sizes$n, sizes$p,
-                   pct(sizes$boxplot), pct(sizes$mcd), sizes$first,
-                   sizes$first + sizes$samples - 1L, sizes$seconds),
+           sprintf("## Current figures (%s)", label),
+           "",
+           if (!is.na(sims)) c(sprintf("The rule as measured: %d simulated searches at alpha = 1%%.",
+                                       sims), ""),
+           size_head, size_rows(sizes[now, , drop = FALSE]),
            "",
            "Power: n = 200, p = 5, units 181-200 shifted by 3 in every coordinate; the",
            "share of samples in which all 20 are declared, and the mean number of the",
            "180 good units declared per sample.",
            "",
-           "| version | start | all 20 found | good units declared | samples |",
-           "|---|---|---|---|---|",
-           sprintf("| %s | %s | %s | %.3f | %d |", powers$label, powers$start,
-                   pct(powers$all_found), powers$good_declared, powers$samples))
+           power_head, power_rows(powers[now_power, , drop = FALSE]),
+           "",
+           "## Earlier figures",
+           "",
+           "Taken on earlier versions of the rule, whose number of simulated searches",
+           "(1000 to 8000) was set by a time budget.",
+           "",
+           size_head, size_rows(sizes[!now, , drop = FALSE]),
+           "",
+           power_head, power_rows(powers[!now_power, , drop = FALSE]))
 writeLines(lines, file.path(here, "RULE.md"))

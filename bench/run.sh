@@ -76,6 +76,11 @@ for c in 1 2 "$cores"; do
     echo "  done: starts 256 on $c cores"
 done
 
+# First answers in fresh processes, alone on the machine, each with a cache
+# directory of its own.
+Rscript "$bench/first-answer.R" || echo "  first-answer.R failed" >&2
+echo "  done: first answers"
+
 if Rscript "$bench/report.R" "$work/out" "$(( $(date +%s) - start ))" "$jobs" >"$work/RESULTS.md"; then
     mv "$work/RESULTS.md" "$bench/RESULTS.md"
     echo "wrote $bench/RESULTS.md"
