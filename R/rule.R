@@ -188,7 +188,8 @@ same_rule <- function(outliers, alpha, envelope, nsim, n) {
 
 # The rule on a search that monitors minOutside, at level alpha, with nsim
 # simulated searches where it simulates.
-outlier_rule <- function(search, alpha, envelope, nsim, cores = NULL, cluster = NULL) {
+outlier_rule <- function(search, alpha, envelope = "auto", nsim = rule_sims(alpha), cores = NULL,
+                         cluster = NULL) {
     n <- search$n
     p <- search$p
     m0 <- search$m0
