@@ -52,16 +52,15 @@ void covariance(int count, int p, const double *r, double *cov) {
         mean[j] = static_cast<double>(tmp);
     }
     // the means rounded to double, then centred on in long double
-    long double *meanLong = reinterpret_cast<long double *>(R_alloc(p, sizeof(long double)));
-    for (int j = 0; j < p; ++j)
-        meanLong[j] = mean[j];
     for (int i = 0; i < p; ++i) {
         const double *xi = r + static_cast<std::size_t>(i) * count;
+        const long double mi = mean[i];
         for (int j = 0; j <= i; ++j) {
             const double *xj = r + static_cast<std::size_t>(j) * count;
+            const long double mj = mean[j];
             long double sum = 0.0;
             for (int k = 0; k < count; ++k)
-                sum += (xi[k] - meanLong[i]) * (xj[k] - meanLong[j]);
+                sum += (xi[k] - mi) * (xj[k] - mj);
             cov[i + j * p] = cov[j + i * p] = static_cast<double>(sum / (count - 1));
         }
     }
@@ -113,16 +112,15 @@ void mahalanobis(int n, int p, const double *x, const double *center, const doub
     const double one = 1.0, zero = 0.0;
     F77_CALL(dgemm)
     (transN, transN, &n, &p, &p, &one, centred, &n, inverse, &p, &zero, product, &n FCONE FCONE);
-    long double *sums = reinterpret_cast<long double *>(R_alloc(n, sizeof(long double)));
-    for (int i = 0; i < n; ++i)
-        sums[i] = 0.0;
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < n; ++i) {
+    // each row's sum over the columns in order, as rowSums() adds them
+    for (int i = 0; i < n; ++i) {
+        long double sum = 0.0;
+        for (int j = 0; j < p; ++j) {
             const std::size_t at = i + static_cast<std::size_t>(j) * n;
-            sums[i] += product[at] * centred[at];
+            sum += product[at] * centred[at];
         }
-    for (int i = 0; i < n; ++i)
-        distance[i] = static_cast<double>(sums[i]);
+        distance[i] = static_cast<double>(sum);
+    }
 }
 
 // median() of v[0 .. n-1] (reordered): the middle order statistic, or the
@@ -157,16 +155,14 @@ void scaledDistance(int n, int p, const double *x, const double *center, double 
         if (!(scale[j] > 0))
             scale[j] = 1;
     }
-    long double *sums = reinterpret_cast<long double *>(R_alloc(n, sizeof(long double)));
-    for (int i = 0; i < n; ++i)
-        sums[i] = 0.0;
-    for (int j = 0; j < p; ++j)
-        for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
+        long double sum = 0.0;
+        for (int j = 0; j < p; ++j) {
             const double z = (x[i + static_cast<std::size_t>(j) * n] - center[j]) / scale[j];
-            sums[i] += z * z;
+            sum += z * z;
         }
-    for (int i = 0; i < n; ++i)
-        distance[i] = static_cast<double>(sums[i]);
+        distance[i] = static_cast<double>(sum);
+    }
 }
 
 } // namespace
