@@ -15,8 +15,11 @@ monitor_names <- c("distances", "means", "covariances", "determinants", "members
 #   dist    the last step's distances, ascending;
 #   center  the mean of all n units.
 # Outputs that are not monitored are passed as length-one placeholders,
-# which the search never touches.
-run_search <- function(x, start, monitor = monitor_names, scaled = FALSE) {
+# which the search never touches. engine = "update" runs the updating
+# engine instead (run_update_search()).
+run_search <- function(x, start, monitor = monitor_names, scaled = FALSE, engine = "exact") {
+    if (engine == "update")
+        return(run_update_search(x, start, monitor = monitor, scaled = scaled))
     stopifnot(is.matrix(x), is.double(x), is.integer(start))
     n <- nrow(x)
     p <- ncol(x)

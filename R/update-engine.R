@@ -1,0 +1,61 @@
+# The updating engine: the forward search carried from step to step by
+# rank-one changes, with the subsets of the exact engine at every step.
+
+# A fresh fit of the subset at least this often; between two, the distances
+# follow the subset by rank-one changes.
+update_refresh_steps <- 200L
+
+# Engines fs_search() can run.
+engine_names <- c("auto", "exact", "update")
+
+# "auto": the exact engine up to this many units, whose search takes at
+# most about a second there, and the updating engine above (measured in
+# bench/update-engine.R).
+auto_exact_units <- 2000L
+
+# The engine that runs for 'engine' (one of engine_names) on n units.
+resolve_engine <- function(engine, n) {
+    if (engine != "auto")
+        return(engine)
+    if (n <= auto_exact_units) "exact" else "update"
+}
+
+# What the results of each engine are held to, for print().
+engine_promise <- function(engine) {
+    switch(engine,
+           exact = "exact engine (results fixed to the bit)",
+           update = paste("updating engine (subsets identical to the exact engine's at",
+                          "every step, distances within 1e-10 relative)"))
+}
+
+# run_search() through the updating engine: the same list, and 'counts'
+# (steps computed exactly, fresh fits, rank-one changes).
+run_update_search <- function(x, start, monitor = monitor_names, scaled = FALSE,
+                              refresh = update_refresh_steps) {
+    stopifnot(is.matrix(x), is.double(x), is.integer(start))
+    n <- nrow(x)
+    p <- ncol(x)
+    flags <- monitor_names %in% monitor
+    m0 <- length(start)
+    steps <- n - m0 + 1L
+    out <- .Call("fs_update_search", x, start - 1L, as.integer(flags), as.integer(scaled),
+                 as.integer(refresh), PACKAGE = "forwardsearch")
+    m <- seq.int(m0, n)
+    units <- rownames(x)
+    pick <- function(name, shape) if (flags[match(name, monitor_names)]) shape(out[[name]])
+    boundary <- function(v) v[seq_len(steps - 1L)]
+    list(m = m, m0 = m0, n = n, p = p, scaled = scaled,
+         distances = pick("distances", function(v) matrix(v, n, steps, dimnames = list(units, m))),
+         means = pick("means", function(v) matrix(v, steps, p, dimnames = list(m, colnames(x)))),
+         covariances = pick("covariances",
+                            function(v) matrix(v, steps, as.double(p) * (p + 1) / 2)),
+         determinants = pick("determinants", identity),
+         membership = pick("membership",
+                           function(v) matrix(v, n, steps, dimnames = list(units, m))),
+         maxInside = pick("maxInside", identity),
+         mthDistance = pick("mthDistance", identity),
+         minOutside = pick("minOutside", boundary),
+         nextDistance = pick("nextDistance", boundary),
+         sorted = 1L + out$sorted, dist = out$dist, center = out$center,
+         counts = stats::setNames(out$counts, c("exact", "fresh", "changes")))
+}

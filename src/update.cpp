@@ -1,0 +1,652 @@
+// The updating forward search: the subset's mean and scatter are carried
+// from step to step by one rank-one change per unit that enters or leaves,
+// and every unit's squared distance follows each change in O(p), instead of
+// a fresh fit of the subset and of all n units at every step.
+//
+// Its subsets are those of FStrelk. Every unit carries a bound on how far
+// its squared distance may lie from FStrelk's (this engine's rounding since
+// the last fresh fit, plus a bound on FStrelk's own); a step whose m + 1
+// smallest distances are not separated from the others by these bounds is
+// fitted afresh, and where even that leaves the boundary undecided (ties,
+// duplicates, singular or nearly singular fits) the step is computed exactly
+// as FStrelk computes it, with the subset in FStrelk's order, and the next
+// subset chosen by the same sort on the same values.
+#include "forwardsearch.h"
+
+#include <R.h>
+#include <R_ext/BLAS.h>
+#include <R_ext/Lapack.h>
+#include <R_ext/Utils.h>
+#include <R_ext/Visibility.h>
+#include <Rinternals.h>
+#include <Rmath.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+typedef long double wide;
+
+const double unitRoundoff = DBL_EPSILON / 2;
+const wide wideRoundoff = LDBL_EPSILON / 2;
+
+// A pivot of the scatter's Cholesky factor whose square is at most this
+// times its diagonal element marks a fit as nearly singular: such a step
+// is left to the exact computation, which decides how singular fits behave.
+const wide nearlySingular = 1e-10L;
+
+// The state of the updating search at subset size m. All arrays come from
+// R_alloc; the struct owns nothing.
+struct Search {
+    int n, p, m;
+    const double *x; // n x p data, column-major
+    double *maxAbs;  // p, largest absolute value of each column
+    char *inside;    // n, 1 for the subset's units
+    wide *mean;      // p, subset mean
+    wide *scatter;   // p x p, sum of squared deviations from the mean
+    wide *chol;      // p x p, lower Cholesky factor of the scatter
+    double *meanD;   // p, the mean rounded to double
+    double *cholD;   // p x p, the factor rounded to double
+    double *q;       // n, squared distance over (m - 1): z' scatter^-1 z
+    double *err;     // n, bound on this engine's error in q
+    double *s;       // n, work: w'z of every unit for one change
+    double *row;     // p, work: one unit's forward solve
+    wide *v, *w, *y; // p, work vectors of one change
+    double kappa;    // ||L||_F ||L^-1||_F of the scatter's factor
+    double invNorm;  // ||L^-1||_F
+    long changes;    // rank-one changes since the last fresh fit
+    wide logDet;     // log det of the scatter
+};
+
+// Cholesky factor of s.scatter into s.chol, with its double copy, the
+// condition bound and log det; false when the fit is nearly singular.
+bool factor(Search &s) {
+    const int p = s.p;
+    wide logDet = 0.0L;
+    for (int j = 0; j < p; j++) {
+        wide d = s.scatter[j + j * p];
+        for (int k = 0; k < j; k++)
+            d -= s.chol[j + k * p] * s.chol[j + k * p];
+        if (!(d > nearlySingular * s.scatter[j + j * p]) || !(d > 0.0L))
+            return false;
+        const wide pivot = std::sqrt(d);
+        s.chol[j + j * p] = pivot;
+        logDet += 2.0L * std::log(pivot);
+        for (int i = j + 1; i < p; i++) {
+            wide e = s.scatter[i + j * p];
+            for (int k = 0; k < j; k++)
+                e -= s.chol[i + k * p] * s.chol[j + k * p];
+            s.chol[i + j * p] = e / pivot;
+        }
+        for (int i = 0; i < j; i++)
+            s.chol[i + j * p] = 0.0L;
+    }
+    // A column constant in the subset up to rounding is singular too.
+    for (int j = 0; j < p; j++) {
+        const wide sd = std::sqrt(s.scatter[j + j * p] / (s.m - 1));
+        if (sd <= 1e-9L * std::fabs(s.mean[j]))
+            return false;
+    }
+    // ||L^-1||_F from the columns of L^-1 (forward solves of unit vectors).
+    wide normL = 0.0L, normInv = 0.0L;
+    for (int c = 0; c < p; c++) {
+        for (int i = 0; i < p; i++) {
+            wide e = (i == c) ? 1.0L : 0.0L;
+            for (int k = c; k < i; k++)
+                e -= s.chol[i + k * p] * s.y[k];
+            s.y[i] = i < c ? 0.0L : e / s.chol[i + i * p];
+            if (i >= c)
+                normInv += s.y[i] * s.y[i];
+            normL += s.chol[i + c * p] * s.chol[i + c * p];
+        }
+    }
+    s.invNorm = static_cast<double>(std::sqrt(normInv));
+    s.kappa = static_cast<double>(std::sqrt(normL) * std::sqrt(normInv));
+    for (int k = 0; k < p * p; k++)
+        s.cholD[k] = static_cast<double>(s.chol[k]);
+    for (int j = 0; j < p; j++)
+        s.meanD[j] = static_cast<double>(s.mean[j]);
+    s.logDet = logDet;
+    return true;
+}
+
+// Relative error of the rank-one coefficients and of the wide state since
+// the last fresh fit, as seen by the squared distances.
+double stateError(const Search &s) {
+    const double kappa2 = s.kappa * s.kappa;
+    return static_cast<double>(wideRoundoff) * kappa2 * (8.0 * s.p + 4.0 * s.changes) +
+           4.0 * unitRoundoff;
+}
+
+// Fresh fit of the subset in s.inside (m units): mean and scatter summed in
+// wide precision in unit order, the factor, and every unit's q by a forward
+// solve in double, with its error bound. False when the fit is nearly
+// singular.
+bool refresh(Search &s) {
+    const int n = s.n, p = s.p;
+    for (int j = 0; j < p; j++) {
+        wide sum = 0.0L;
+        for (int i = 0; i < n; i++)
+            if (s.inside[i])
+                sum += s.x[i + static_cast<std::ptrdiff_t>(j) * n];
+        s.mean[j] = sum / s.m;
+    }
+    for (int k = 0; k < p * p; k++)
+        s.scatter[k] = 0.0L;
+    for (int i = 0; i < n; i++) {
+        if (!s.inside[i])
+            continue;
+        for (int j = 0; j < p; j++)
+            s.v[j] = s.x[i + static_cast<std::ptrdiff_t>(j) * n] - s.mean[j];
+        for (int c = 0; c < p; c++)
+            for (int r = c; r < p; r++)
+                s.scatter[r + c * p] += s.v[r] * s.v[c];
+    }
+    for (int c = 0; c < p; c++)
+        for (int r = c + 1; r < p; r++)
+            s.scatter[c + r * p] = s.scatter[r + c * p];
+    s.changes = 0;
+    if (!factor(s))
+        return false;
+
+    // q_i = ||L^-1 (x_i - mean)||^2. The forward solve in double is backward stable: a relative
+    // error of at most about 2 (p + 2) u kappa in q, plus the mean's rounding.
+    double meanNorm = 0.0;
+    for (int j = 0; j < p; j++)
+        meanNorm += s.meanD[j] * s.meanD[j];
+    meanNorm = std::sqrt(meanNorm);
+    const double relative = 4.0 * (p + 2) * unitRoundoff * s.kappa;
+    const double shift = 2.0 * unitRoundoff * s.invNorm * meanNorm;
+    double *yy = s.row;
+    for (int i = 0; i < n; i++) {
+        double q = 0.0;
+        for (int j = 0; j < p; j++) {
+            double e = s.x[i + static_cast<std::ptrdiff_t>(j) * n] - s.meanD[j];
+            for (int k = 0; k < j; k++)
+                e = e - s.cholD[j + k * p] * yy[k];
+            yy[j] = e / s.cholD[j + j * p];
+            q = q + yy[j] * yy[j];
+        }
+        s.q[i] = q;
+        s.err[i] = relative * q + shift * (1.0 + q) + shift * shift;
+    }
+    return true;
+}
+
+// One rank-one change: unit `unit` enters (add) or leaves the subset of m
+// units. Every unit's q follows by the Sherman-Morrison identity with the
+// mean's shift: with v = x_unit - mean, w = scatter^-1 v, gamma = v'w, the
+// scatter changes by c v v' (c = m / (m + 1) on entry, -m / (m - 1) on
+// exit) and the mean by h v (h = 1 / (m + 1), -1 / (m - 1)), and
+//   q' = q - (c s^2 + 2 h s - h^2 gamma) / (1 + c gamma),  s = w'(x - mean).
+// False when the change leaves the fit nearly singular; the state is then
+// only fit for a fresh fit.
+bool change(Search &s, int unit, bool add) {
+    const int n = s.n, p = s.p;
+    const int m = s.m;
+    for (int j = 0; j < p; j++)
+        s.v[j] = s.x[unit + static_cast<std::ptrdiff_t>(j) * n] - s.mean[j];
+    for (int i = 0; i < p; i++) {
+        wide e = s.v[i];
+        for (int k = 0; k < i; k++)
+            e -= s.chol[i + k * p] * s.y[k];
+        s.y[i] = e / s.chol[i + i * p];
+    }
+    wide gamma = 0.0L;
+    for (int i = 0; i < p; i++)
+        gamma += s.y[i] * s.y[i];
+    for (int i = p - 1; i >= 0; i--) {
+        wide e = s.y[i];
+        for (int k = i + 1; k < p; k++)
+            e -= s.chol[k + i * p] * s.w[k];
+        s.w[i] = e / s.chol[i + i * p];
+    }
+    const wide c = add ? static_cast<wide>(m) / (m + 1) : -static_cast<wide>(m) / (m - 1);
+    const wide h = add ? 1.0L / (m + 1) : -1.0L / (m - 1);
+    const wide denominator = 1.0L + c * gamma;
+    if (!(denominator > 1e-6L))
+        return false;
+
+    const double cD = static_cast<double>(c / denominator);
+    const double hD = static_cast<double>(2.0L * h / denominator);
+    const double gD = static_cast<double>(h * h * gamma / denominator);
+
+    // s_i = w'(x_i - mean), column by column over the units.
+    double wNorm = 0.0, trace = 0.0, meanNorm = 0.0;
+    for (int j = 0; j < p; j++) {
+        const double wj = static_cast<double>(s.w[j]);
+        wNorm += wj * wj;
+        trace += static_cast<double>(s.scatter[j + j * p]);
+        meanNorm += s.meanD[j] * s.meanD[j];
+    }
+    wNorm = std::sqrt(wNorm);
+    for (int i = 0; i < n; i++)
+        s.s[i] = 0.0;
+    for (int j = 0; j < p; j++) {
+        const double wj = static_cast<double>(s.w[j]);
+        const double mj = s.meanD[j];
+        const double *column = s.x + static_cast<std::ptrdiff_t>(j) * n;
+        double *__restrict acc = s.s;
+        for (int i = 0; i < n; i++)
+            acc[i] = acc[i] + wj * (column[i] - mj);
+    }
+
+    // Error of s_i: the dot product's rounding, at most (p + 2) u |w|'|z|
+    // <= (p + 2) u ||w|| sqrt(trace) sqrt(q) <= ... (1 + q) / 2, and the
+    // rounded mean's, at most ||w|| u ||mean||.
+    const double sigma2 = 0.51 * (p + 2) * unitRoundoff * wNorm * std::sqrt(trace);
+    const double sigma1 = sigma2 + 1.01 * unitRoundoff * wNorm * std::sqrt(meanNorm);
+    const double coefficient = 3.0 * stateError(s);
+    const double absC = std::fabs(cD), absH = std::fabs(hD);
+    const double rounding = 4.0 * unitRoundoff;
+    for (int i = 0; i < n; i++) {
+        const double si = s.s[i];
+        const double qi = s.q[i];
+        const double a = cD * si * si, b = hD * si;
+        s.q[i] = qi - (a + b - gD);
+        const double size = std::fabs(a) + std::fabs(b) + gD;
+        const double ds = sigma1 + sigma2 * qi;
+        s.err[i] = s.err[i] + rounding * (std::fabs(qi) + size) + coefficient * size +
+                   (2.0 * absC * std::fabs(si) + absH) * ds;
+    }
+
+    // The wide state: mean and scatter (Welford's updates), then the factor.
+    for (int j = 0; j < p; j++)
+        s.mean[j] += h * s.v[j];
+    for (int col = 0; col < p; col++)
+        for (int r = 0; r < p; r++)
+            s.scatter[r + col * p] += c * s.v[r] * s.v[col];
+    s.inside[unit] = add ? 1 : 0;
+    s.m = add ? m + 1 : m - 1;
+    s.changes++;
+    return factor(s);
+}
+
+// FStrelk's step: the fit of the m units in `order` (in that order) and
+// every unit's distance under it, with the same operations in the same
+// order, so with the same values. Also the mean, covariance and det S as
+// FStrelk forms them.
+void exactStep(const double *x, int n, int p, const int *order, int m, int scaled, double *dist,
+               double *center, double *covariance, double *determinant, double *subsetData,
+               double *centered, double *scratch, double *qrWork) {
+    const int one = 1;
+    const double alpha = 1.0;
+    int info = 0;
+    for (int i = 0; i < m; i++)
+        F77_CALL(dcopy)(&p, x + order[i], &n, centered + i, &n);
+    for (int j = 0; j < p; j++)
+        center[j] = dsum(m, centered + static_cast<std::ptrdiff_t>(j) * n, 1, scratch) / m;
+    for (int j = 0; j < p; j++) {
+        double *col = centered + static_cast<std::ptrdiff_t>(j) * n;
+        for (int i = 0; i < m; i++)
+            col[i] = col[i] - center[j];
+    }
+    for (int j = 0; j < p; j++)
+        F77_CALL(dcopy)
+        (&m, centered + static_cast<std::ptrdiff_t>(j) * n, &one,
+         subsetData + static_cast<std::ptrdiff_t>(j) * n, &one);
+    F77_CALL(dgeqrf)(&m, &p, subsetData, &n, scratch, qrWork, &n, &info);
+    for (int j = 0; j < p; j++) {
+        const double *from = x + static_cast<std::ptrdiff_t>(j) * n;
+        double *to = centered + static_cast<std::ptrdiff_t>(j) * n;
+        for (int i = 0; i < n; i++)
+            to[i] = from[i] - center[j];
+    }
+    double d = 1.0;
+    for (int j = 0; j < p; j++)
+        d = d * subsetData[j + static_cast<std::ptrdiff_t>(j) * n];
+    if (d < 0.0)
+        d = -d;
+    *determinant = (d * d) / R_pow_di(m - 1, p);
+    const double scale = scaled ? R_pow(d, 1.0 / p) / std::sqrt(static_cast<double>(m - 1)) : 1.0;
+    // S = R'R / (m - 1), from the upper triangle of the factors.
+    for (int i = 0; i < p; i++)
+        for (int j = 0; j <= i; j++) {
+            double sum = 0.0;
+            for (int k = 0; k <= j; k++)
+                sum += subsetData[k + static_cast<std::ptrdiff_t>(i) * n] *
+                       subsetData[k + static_cast<std::ptrdiff_t>(j) * n];
+            covariance[j + i * p] = covariance[i + j * p] = sum / (m - 1);
+        }
+    F77_CALL(dtrsm)
+    ("R", "U", "N", "N", &n, &p, &alpha, subsetData, &n, centered, &n FCONE FCONE FCONE FCONE);
+    for (int i = 0; i < n; i++) {
+        const double q = F77_CALL(ddot)(&p, centered + i, &n, centered + i, &n);
+        dist[i] = std::sqrt(q * (m - 1));
+        if (scaled)
+            dist[i] = dist[i] * scale;
+    }
+}
+
+// The units in FStrelk's order of `dist` (rsort_with_index from the
+// identity; on distinct values this is also the order of its fast path).
+void exactOrder(int n, const double *dist, double *values, int *order) {
+    std::memcpy(values, dist, n * sizeof(double));
+    for (int i = 0; i < n; i++)
+        order[i] = i;
+    rsort_with_index(values, order, n);
+}
+
+SEXP element(SEXP list, int k, SEXPTYPE type, R_xlen_t length) {
+    SEXP v = Rf_allocVector(type, length);
+    SET_VECTOR_ELT(list, k, v);
+    return v;
+}
+
+} // namespace
+
+// The updating forward search through .Call, with the outputs of FStrelk.
+//
+//   x        n x p double matrix
+//   start    the m0 start units, 0-based, in order
+//   monitor  nine ints, FStrelk's monitor flags
+//   scaled   int flag: distances under S / det(S)^(1/p)
+//   every    int: a fresh fit at least every `every` steps
+// Returns a list: the nine statistics (length 0 when not monitored, laid
+// out as FStrelk's), sorted (the units by distance at m = n, 0-based), dist
+// (those distances ascending), center (the mean of all units) and counts
+// (steps computed exactly, fresh fits, rank-one changes).
+extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP monitorS, SEXP scaledS,
+                                                  SEXP everyS) {
+    const int n = Rf_nrows(xS);
+    const int p = Rf_ncols(xS);
+    const double *x = REAL(xS);
+    const int m0 = LENGTH(startS);
+    const int *start = INTEGER(startS);
+    const int *flag = INTEGER(monitorS);
+    const int scaled = Rf_asInteger(scaledS);
+    const int every = std::max(1, Rf_asInteger(everyS));
+    const int steps = n - m0 + 1;
+    const R_xlen_t cells = static_cast<R_xlen_t>(n) * steps;
+    const R_xlen_t packed = static_cast<R_xlen_t>(p) * (p + 1) / 2;
+
+    const char *names[] = {"distances",    "means",     "covariances", "determinants",
+                           "membership",   "maxInside", "mthDistance", "minOutside",
+                           "nextDistance", "sorted",    "dist",        "center",
+                           "counts",       ""};
+    SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
+    double *distances = REAL(element(out, 0, REALSXP, flag[0] ? cells : 0));
+    double *means = REAL(element(out, 1, REALSXP, flag[1] ? static_cast<R_xlen_t>(steps) * p : 0));
+    double *covariances = REAL(element(out, 2, REALSXP, flag[2] ? steps * packed : 0));
+    double *determinants = REAL(element(out, 3, REALSXP, flag[3] ? steps : 0));
+    int *membership = INTEGER(element(out, 4, INTSXP, flag[4] ? cells : 0));
+    double *maxInside = REAL(element(out, 5, REALSXP, flag[5] ? steps : 0));
+    double *mthDistance = REAL(element(out, 6, REALSXP, flag[6] ? steps : 0));
+    double *minOutside = REAL(element(out, 7, REALSXP, flag[7] ? steps : 0));
+    double *nextDistance = REAL(element(out, 8, REALSXP, flag[8] ? steps : 0));
+    int *sortedOut = INTEGER(element(out, 9, INTSXP, n));
+    double *distOut = REAL(element(out, 10, REALSXP, n));
+    double *centerOut = REAL(element(out, 11, REALSXP, p));
+    double *counts = REAL(element(out, 12, REALSXP, 3));
+    if (flag[4])
+        std::memset(membership, 0, cells * sizeof(int));
+    if (flag[7])
+        minOutside[steps - 1] = 0.0;
+    if (flag[8])
+        nextDistance[steps - 1] = 0.0;
+
+    const std::size_t np = static_cast<std::size_t>(n) * p;
+    Search s;
+    s.n = n;
+    s.p = p;
+    s.x = x;
+    s.maxAbs = reinterpret_cast<double *>(R_alloc(p, sizeof(double)));
+    s.inside = R_alloc(n, 1);
+    s.mean = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
+    s.scatter = reinterpret_cast<wide *>(R_alloc(p * p, sizeof(wide)));
+    s.chol = reinterpret_cast<wide *>(R_alloc(p * p, sizeof(wide)));
+    s.meanD = reinterpret_cast<double *>(R_alloc(p, sizeof(double)));
+    s.cholD = reinterpret_cast<double *>(R_alloc(p * p, sizeof(double)));
+    s.q = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    s.err = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    s.s = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    s.row = reinterpret_cast<double *>(R_alloc(p, sizeof(double)));
+    s.v = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
+    s.w = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
+    s.y = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
+    // The exact step's work and its order of the subset.
+    double *subsetData = reinterpret_cast<double *>(R_alloc(np, sizeof(double)));
+    double *centered = reinterpret_cast<double *>(R_alloc(np, sizeof(double)));
+    double *center = reinterpret_cast<double *>(R_alloc(p, sizeof(double)));
+    double *covariance = reinterpret_cast<double *>(R_alloc(p * p, sizeof(double)));
+    double *scratch = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    double *qrWork = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    double *dist = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    double *previous = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    int *order = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    int *rank = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    char *chosen = R_alloc(n, 1);
+    int *entering = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    int *leaving = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+
+    double maxNorm = 0.0;
+    for (int j = 0; j < p; j++) {
+        double largest = 0.0;
+        for (int i = 0; i < n; i++)
+            largest = std::max(largest, std::fabs(x[i + static_cast<std::ptrdiff_t>(j) * n]));
+        s.maxAbs[j] = largest;
+        maxNorm += largest * largest;
+    }
+    maxNorm = std::sqrt(maxNorm);
+
+    std::memset(s.inside, 0, n);
+    for (int i = 0; i < m0; i++) {
+        s.inside[start[i]] = 1;
+        order[i] = start[i];
+    }
+    s.m = m0;
+    bool orderKnown = true; // order[0 .. m-1] is FStrelk's order of the subset
+    bool fresh = refresh(s);
+    bool usable = fresh; // the state holds a nonsingular fit of the subset
+    int sinceFresh = 0;
+    double exactSteps = 0, refreshes = 1, changes = 0;
+
+    for (int m = m0, t = 0; m <= n; m++, t++) {
+        // A fresh fit every `every` steps, and where the last change failed.
+        if (!usable || (!fresh && sinceFresh >= every)) {
+            usable = refresh(s);
+            fresh = true;
+            sinceFresh = 0;
+            refreshes++;
+        }
+        const int needed = m < n ? m + 1 : n;
+        bool decided = false;
+        double scale = 1.0;
+        while (usable) {
+            // The m + 1 smallest q, by value and then unit.
+            for (int i = 0; i < n; i++)
+                rank[i] = i;
+            const double *q = s.q;
+            auto smaller = [q](int a, int b) { return q[a] < q[b] || (q[a] == q[b] && a < b); };
+            // rank[m] is the (m + 1)-th smallest, rank[0 .. m-1] the m below it.
+            if (m < n)
+                std::nth_element(rank, rank + m, rank + n, smaller);
+            if (needed >= n) {
+                decided = true;
+                break;
+            }
+            // Bounds on the distance to FStrelk's q: this engine's, the wide
+            // state's, and FStrelk's own (its QR's backward error, its
+            // triangular solve and its pairwise mean).
+            const double logm = std::ceil(std::log2(static_cast<double>(m))) + 2.0;
+            const double exactRelative =
+                unitRoundoff * s.kappa * (4.0 * m * p + 8.0 * p + 8.0) + stateError(s);
+            const double meanShift = logm * unitRoundoff * maxNorm * s.invNorm;
+            double upper = -DBL_MAX, lower = DBL_MAX;
+            for (int k = 0; k < needed; k++) {
+                const int i = rank[k];
+                const double b = s.err[i] + exactRelative * q[i] + meanShift * (1.0 + q[i]) +
+                                 meanShift * meanShift;
+                upper = std::max(upper, q[i] + b);
+            }
+            for (int k = needed; k < n; k++) {
+                const int i = rank[k];
+                const double b = s.err[i] + exactRelative * q[i] + meanShift * (1.0 + q[i]) +
+                                 meanShift * meanShift;
+                lower = std::min(lower, q[i] - b);
+            }
+            if (upper < lower) {
+                decided = true;
+                break;
+            }
+            if (fresh)
+                break;
+            usable = refresh(s);
+            fresh = true;
+            sinceFresh = 0;
+            refreshes++;
+        }
+
+        if (decided) {
+            // The step's statistics from the updated q.
+            if (scaled)
+                scale = static_cast<double>(
+                    std::exp((s.logDet - p * std::log(static_cast<wide>(m - 1))) / (2.0L * p)));
+            const double factorD = (m - 1) * scale * scale;
+            auto distance = [&](int i) { return std::sqrt(std::max(s.q[i], 0.0) * factorD); };
+            if (flag[0] || m == n)
+                for (int i = 0; i < n; i++)
+                    dist[i] = distance(i);
+            if (flag[0])
+                std::memcpy(distances + static_cast<R_xlen_t>(t) * n, dist, n * sizeof(double));
+            if (flag[1])
+                for (int j = 0; j < p; j++)
+                    means[t + static_cast<R_xlen_t>(j) * steps] = s.meanD[j];
+            if (flag[2])
+                for (int i = 0; i < p; i++)
+                    for (int j = 0; j <= i; j++)
+                        covariances[t + static_cast<R_xlen_t>(i * (i + 1) / 2 + j) * steps] =
+                            static_cast<double>(s.scatter[j + i * p] / (m - 1));
+            if (flag[3])
+                determinants[t] = static_cast<double>(
+                    std::exp(s.logDet - p * std::log(static_cast<wide>(m - 1))));
+            double inMax = 0.0, outMin = DBL_MAX, mth = 0.0;
+            for (int i = 0; i < n; i++) {
+                if (s.inside[i])
+                    inMax = std::max(inMax, s.q[i]);
+                else
+                    outMin = std::min(outMin, s.q[i]);
+            }
+            for (int k = 0; k < m; k++)
+                mth = std::max(mth, s.q[rank[k]]);
+            if (flag[5])
+                maxInside[t] = std::sqrt(std::max(inMax, 0.0) * factorD);
+            if (flag[6])
+                mthDistance[t] = std::sqrt(std::max(mth, 0.0) * factorD);
+            if (flag[7] && m < n)
+                minOutside[t] = std::sqrt(std::max(outMin, 0.0) * factorD);
+            if (flag[8] && m < n)
+                nextDistance[t] = distance(rank[m]);
+            if (flag[4])
+                for (int i = 0; i < n; i++)
+                    if (s.inside[i])
+                        membership[i + static_cast<R_xlen_t>(t) * n] = 1;
+            if (m == n)
+                break;
+            // The next subset, and this step's distances for FStrelk's order
+            // of it, should the next step be computed exactly.
+            std::memcpy(previous, s.q, n * sizeof(double));
+            orderKnown = false;
+            std::memset(chosen, 0, n);
+            for (int k = 0; k < needed; k++)
+                chosen[rank[k]] = 1;
+            int nIn = 0, nOut = 0;
+            for (int i = 0; i < n; i++) {
+                if (chosen[i] && !s.inside[i])
+                    entering[nIn++] = i;
+                else if (!chosen[i] && s.inside[i])
+                    leaving[nOut++] = i;
+            }
+            // Entries first, so that an exit never leaves fewer than m units.
+            for (int k = 0; k < nIn && usable; k++)
+                usable = change(s, entering[k], true);
+            for (int k = 0; k < nOut && usable; k++)
+                usable = change(s, leaving[k], false);
+            changes += nIn + nOut;
+            if (!usable) {
+                std::memcpy(s.inside, chosen, n);
+                s.m = m + 1;
+            }
+            fresh = false;
+            sinceFresh++;
+        } else {
+            // FStrelk's own step, with the subset in its order: that of the
+            // last step's distances where that step was not exact.
+            exactSteps++;
+            if (!orderKnown) {
+                for (int i = 0; i < n; i++)
+                    previous[i] = std::sqrt(std::max(previous[i], 0.0));
+                exactOrder(n, previous, scratch, rank);
+                std::memcpy(order, rank, m * sizeof(int));
+            }
+            double determinant = 0.0;
+            exactStep(x, n, p, order, m, scaled, dist, center, covariance, &determinant, subsetData,
+                      centered, scratch, qrWork);
+            if (flag[0])
+                std::memcpy(distances + static_cast<R_xlen_t>(t) * n, dist, n * sizeof(double));
+            if (flag[1])
+                for (int j = 0; j < p; j++)
+                    means[t + static_cast<R_xlen_t>(j) * steps] = center[j];
+            if (flag[2])
+                for (int i = 0; i < p; i++)
+                    for (int j = 0; j <= i; j++)
+                        covariances[t + static_cast<R_xlen_t>(i * (i + 1) / 2 + j) * steps] =
+                            covariance[j + i * p];
+            if (flag[3])
+                determinants[t] = determinant;
+            if (flag[4])
+                for (int k = 0; k < m; k++)
+                    membership[order[k] + static_cast<R_xlen_t>(t) * n] = 1;
+            if (flag[5]) {
+                double running = 0.0;
+                for (int k = 0; k < m; k++)
+                    if (dist[order[k]] > running)
+                        running = dist[order[k]];
+                maxInside[t] = running;
+            }
+            if (flag[7] && m < n) {
+                double running = DBL_MAX;
+                for (int i = 0; i < n; i++)
+                    if (!s.inside[i] && dist[i] < running)
+                        running = dist[i];
+                minOutside[t] = running;
+            }
+            exactOrder(n, dist, previous, rank);
+            if (flag[6])
+                mthDistance[t] = previous[m - 1];
+            if (flag[8] && m < n)
+                nextDistance[t] = previous[m];
+            if (m == n)
+                break;
+            std::memcpy(order, rank, needed * sizeof(int));
+            orderKnown = true;
+            std::memset(s.inside, 0, n);
+            for (int k = 0; k < needed; k++)
+                s.inside[order[k]] = 1;
+            s.m = m + 1;
+            usable = refresh(s);
+            fresh = true;
+            sinceFresh = 0;
+            refreshes++;
+        }
+        R_CheckUserInterrupt();
+    }
+
+    // The last step: the units by distance, and the mean of all units.
+    exactOrder(n, dist, distOut, sortedOut);
+    for (int j = 0; j < p; j++) {
+        wide sum = 0.0L;
+        for (int i = 0; i < n; i++)
+            sum += x[i + static_cast<std::ptrdiff_t>(j) * n];
+        centerOut[j] = static_cast<double>(sum / n);
+    }
+    counts[0] = exactSteps;
+    counts[1] = refreshes;
+    counts[2] = changes;
+    UNPROTECT(1);
+    return out;
+}
