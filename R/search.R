@@ -32,11 +32,13 @@ rule_monitor <- c("minOutside", "means", "covariances", "nextDistance")
 fs_monitor <- function() monitor_names
 
 fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-                      seed = NULL, envelope = "auto", cores = NULL) {
+                      seed = NULL, envelope = "auto", cores = NULL,
+                      engine = c("auto", "exact", "update")) {
     call <- match.call()
     x <- check_search_data(x, extra_rows = 1L)
     n <- nrow(x)
     p <- ncol(x)
+    engine <- resolve_engine(check_choice(engine, engine_names, "engine"), n)
     scaled <- check_flag(scaled, "scaled")
     seed <- check_seed(seed)
     if (!is.null(cores))
@@ -65,8 +67,9 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
     }
     announce_long_search(search_seconds(n, p, m0),
                          paste("The search of", n, "units on", p, "variables"))
-    res <- shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled), x,
-                        begin, monitors, start_size)
+    res <- shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled,
+                                                engine), x, begin, monitors, start_size)
+    res$engine <- engine
     # Scaled distances have no envelope: no rule on them.
     if (!is.null(res$minOutside) && !scaled)
         res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope,
@@ -98,8 +101,9 @@ search_monitors <- function(monitor, n, p, m0) {
 # on the user's scale. The means, covariances and determinants tell
 # singular fits apart; the native search computes them whether or not they
 # are stored, and storing them changes no other output.
-singular_checked_search <- function(safe, start, monitor, scaled) {
-    fit <- run_search(safe$x, start, monitor = union(monitor, singular_monitor), scaled = scaled)
+singular_checked_search <- function(safe, start, monitor, scaled, engine = "exact") {
+    fit <- run_search(safe$x, start, monitor = union(monitor, singular_monitor), scaled = scaled,
+                      engine = engine)
     singular <- singular_steps(fit, colnames(safe$x))
     if (!is.null(singular)) {
         fit <- drop_singular_distances(fit, singular$m)
@@ -169,6 +173,8 @@ print.fs_search <- function(x, ...) {
                          else "inside the robust bivariate boxplots",
                mcd = "closest to the MCD fit", random = "drawn at random"), "\n", sep = "")
     cat("Steps: m = ", x$m0, " ... ", x$n, "\n", sep = "")
+    if (!is.null(x$engine))
+        cat(strwrap(paste0("Engine: ", engine_promise(x$engine))), sep = "\n")
     if (length(x$omitted$omitted))
         cat("Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
             " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them\n",

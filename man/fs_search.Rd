@@ -15,7 +15,8 @@ for outlier detection.
 }
 \usage{
 fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-          seed = NULL, envelope = "auto", cores = NULL)
+          seed = NULL, envelope = "auto", cores = NULL,
+          engine = c("auto", "exact", "update"))
 \method{print}{fs_search}(x, ...)
 \method{summary}{fs_search}(object, ...)
 \method{as.data.frame}{fs_search}(x, row.names = NULL, optional = FALSE,
@@ -65,6 +66,19 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
   repeatable either way); the caller's random
   number stream is left as it was.}
+\item{engine}{the engine that runs the search. \code{"exact"} fits every
+  subset afresh (the mean, the QR factors of the centred subset, every unit's
+  distance) and its results are fixed to the last bit. \code{"update"}
+  carries the fit from step to step by one rank-one change for every unit
+  that enters or leaves, with a fresh fit every 200 steps: its subsets are
+  those of the exact engine at every step (each step's boundary is checked
+  against a bound on both engines' rounding, and a step the bound does not
+  decide, such as a tie, a duplicate or a singular fit at the boundary, is
+  computed as the exact engine computes it), and its distances and other
+  statistics agree with the exact engine's to 1e-10 relative, not to the
+  bit. \code{"auto"} (the default) runs the exact engine up to
+  \eqn{n = 2000}{n = 2000} and the updating engine above. \code{print} says
+  which ran, and the result keeps it as \code{engine}.}
 \item{object}{a result of \code{fs_search}.}
 \item{what}{for \code{as.data.frame}: \code{"boundary"} (the boundary
   series by \eqn{m}) or \code{"distances"} (every distance, in long form).}
@@ -186,11 +200,12 @@ outside) and \code{nextDistance} (\eqn{(m+1)}-th smallest), the latter two for
 \code{singular} (\code{NULL}, or a data frame of the subset sizes \code{m}
 of the singular steps and, in \code{constant}, the columns constant in each
 subset, \code{""} where the columns are collinear in it),
+\code{engine} (\code{"exact"} or \code{"update"}, the engine that ran),
 \code{outliers} (the result of \code{\link{fs_outliers}} with its defaults,
 when \code{"minOutside"} is monitored and either \code{"membership"} is
 or \eqn{n \le 5000}{n <= 5000}), \code{data} and \code{call}.
-Statistics that were not monitored are \code{NULL}. The numbers are
-exact to the last bit for the BLAS and LAPACK that R uses; what holds
+Statistics that were not monitored are \code{NULL}. The numbers of the
+exact engine are exact to the last bit for the BLAS and LAPACK that R uses; what holds
 under another library is said in Details.
 
 \code{as.data.frame} gives, with \code{what = "boundary"} (the default), the

@@ -122,6 +122,22 @@ double stateError(const Search &s) {
            4.0 * unitRoundoff;
 }
 
+// ||L^-1 (x_i - mean)||^2 by a forward solve in double: unit i's q afresh
+// from the current factor, accurate to rounding relative to q itself, where
+// the updated q is accurate relative to the subset's scale only.
+double freshQ(const Search &s, int i) {
+    const int n = s.n, p = s.p;
+    double q = 0.0;
+    for (int j = 0; j < p; j++) {
+        double e = s.x[i + static_cast<std::ptrdiff_t>(j) * n] - s.meanD[j];
+        for (int k = 0; k < j; k++)
+            e = e - s.cholD[j + k * p] * s.row[k];
+        s.row[j] = e / s.cholD[j + j * p];
+        q = q + s.row[j] * s.row[j];
+    }
+    return q;
+}
+
 // Fresh fit of the subset in s.inside (m units): mean and scatter summed in
 // wide precision in unit order, the factor, and every unit's q by a forward
 // solve in double, with its error bound. False when the fit is nearly
@@ -161,16 +177,8 @@ bool refresh(Search &s) {
     meanNorm = std::sqrt(meanNorm);
     const double relative = 4.0 * (p + 2) * unitRoundoff * s.kappa;
     const double shift = 2.0 * unitRoundoff * s.invNorm * meanNorm;
-    double *yy = s.row;
     for (int i = 0; i < n; i++) {
-        double q = 0.0;
-        for (int j = 0; j < p; j++) {
-            double e = s.x[i + static_cast<std::ptrdiff_t>(j) * n] - s.meanD[j];
-            for (int k = 0; k < j; k++)
-                e = e - s.cholD[j + k * p] * yy[k];
-            yy[j] = e / s.cholD[j + j * p];
-            q = q + yy[j] * yy[j];
-        }
+        const double q = freshQ(s, i);
         s.q[i] = q;
         s.err[i] = relative * q + shift * (1.0 + q) + shift * shift;
     }
@@ -287,8 +295,8 @@ void exactStep(const double *x, int n, int p, const int *order, int m, int scale
     }
     for (int j = 0; j < p; j++)
         F77_CALL(dcopy)
-        (&m, centered + static_cast<std::ptrdiff_t>(j) * n, &one,
-         subsetData + static_cast<std::ptrdiff_t>(j) * n, &one);
+    (&m, centered + static_cast<std::ptrdiff_t>(j) * n, &one,
+     subsetData + static_cast<std::ptrdiff_t>(j) * n, &one);
     F77_CALL(dgeqrf)(&m, &p, subsetData, &n, scratch, qrWork, &n, &info);
     for (int j = 0; j < p; j++) {
         const double *from = x + static_cast<std::ptrdiff_t>(j) * n;
@@ -506,8 +514,10 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             if (scaled)
                 scale = static_cast<double>(
                     std::exp((s.logDet - p * std::log(static_cast<wide>(m - 1))) / (2.0L * p)));
+            // The reported distances are computed afresh from the factor, one
+            // unit each for the boundary statistics; the updated q only chose.
             const double factorD = (m - 1) * scale * scale;
-            auto distance = [&](int i) { return std::sqrt(std::max(s.q[i], 0.0) * factorD); };
+            auto distance = [&](int i) { return std::sqrt(freshQ(s, i) * factorD); };
             if (flag[0] || m == n)
                 for (int i = 0; i < n; i++)
                     dist[i] = distance(i);
@@ -524,21 +534,24 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             if (flag[3])
                 determinants[t] = static_cast<double>(
                     std::exp(s.logDet - p * std::log(static_cast<wide>(m - 1))));
-            double inMax = 0.0, outMin = DBL_MAX, mth = 0.0;
+            int inMax = -1, outMin = -1, mth = rank[0];
             for (int i = 0; i < n; i++) {
-                if (s.inside[i])
-                    inMax = std::max(inMax, s.q[i]);
-                else
-                    outMin = std::min(outMin, s.q[i]);
+                if (s.inside[i]) {
+                    if (inMax < 0 || s.q[i] > s.q[inMax])
+                        inMax = i;
+                } else if (outMin < 0 || s.q[i] < s.q[outMin]) {
+                    outMin = i;
+                }
             }
-            for (int k = 0; k < m; k++)
-                mth = std::max(mth, s.q[rank[k]]);
+            for (int k = 1; k < m; k++)
+                if (s.q[rank[k]] > s.q[mth])
+                    mth = rank[k];
             if (flag[5])
-                maxInside[t] = std::sqrt(std::max(inMax, 0.0) * factorD);
+                maxInside[t] = distance(inMax);
             if (flag[6])
-                mthDistance[t] = std::sqrt(std::max(mth, 0.0) * factorD);
+                mthDistance[t] = distance(mth);
             if (flag[7] && m < n)
-                minOutside[t] = std::sqrt(std::max(outMin, 0.0) * factorD);
+                minOutside[t] = distance(outMin);
             if (flag[8] && m < n)
                 nextDistance[t] = distance(rank[m]);
             if (flag[4])
