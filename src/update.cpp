@@ -427,7 +427,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     double *previous = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
     int *order = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     int *rank = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
-    char *chosen = R_alloc(n, 1);
+    int *band = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     int *entering = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     int *leaving = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
 
@@ -451,6 +451,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     bool fresh = refresh(s);
     bool usable = fresh; // the state holds a nonsingular fit of the subset
     int sinceFresh = 0;
+    double centre = -1.0, width = 1e-2; // the selection band, relative to its centre
     double exactSteps = 0, refreshes = 1, changes = 0;
 
     for (int m = m0, t = 0; m <= n; m++, t++) {
@@ -464,16 +465,17 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
         const int needed = m < n ? m + 1 : n;
         bool decided = false;
         double scale = 1.0;
+        // The units of the largest q inside and the smallest outside, of the
+        // m-th smallest, and those that enter and leave at this step.
+        int inMax = -1, outMin = -1, mth = -1, nIn = 0, nOut = 0;
         while (usable) {
-            // The m + 1 smallest q, by value and then unit.
-            for (int i = 0; i < n; i++)
-                rank[i] = i;
             const double *q = s.q;
-            auto smaller = [q](int a, int b) { return q[a] < q[b] || (q[a] == q[b] && a < b); };
-            // rank[m] is the (m + 1)-th smallest, rank[0 .. m-1] the m below it.
-            if (m < n)
-                std::nth_element(rank, rank + m, rank + n, smaller);
-            if (needed >= n) {
+            const char *inside = s.inside;
+            if (m == n) {
+                for (int i = 0; i < n; i++)
+                    if (inMax < 0 || q[i] > q[inMax])
+                        inMax = i;
+                mth = inMax;
                 decided = true;
                 break;
             }
@@ -484,18 +486,84 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             const double exactRelative =
                 unitRoundoff * s.kappa * (4.0 * m * p + 8.0 * p + 8.0) + stateError(s);
             const double meanShift = logm * unitRoundoff * maxNorm * s.invNorm;
+            const double meanShift2 = meanShift * meanShift;
+            const double slope = exactRelative + meanShift;
+            const double *err = s.err;
+            auto bound = [=](int i) { return err[i] + slope * q[i] + meanShift + meanShift2; };
+            auto smaller = [q](int a, int b) { return q[a] < q[b] || (q[a] == q[b] && a < b); };
+
+            // The m + 1 smallest q, by value and then unit, by selection in a
+            // band around the last boundary: one pass sorts the units into
+            // those below the band (in the subset), in it, and above it (out
+            // of it); a band that does not hold the boundary is widened.
+            // On return rank[0 .. m] is the next subset, rank[m] its largest.
             double upper = -DBL_MAX, lower = DBL_MAX;
-            for (int k = 0; k < needed; k++) {
-                const int i = rank[k];
-                const double b = s.err[i] + exactRelative * q[i] + meanShift * (1.0 + q[i]) +
-                                 meanShift * meanShift;
-                upper = std::max(upper, q[i] + b);
-            }
-            for (int k = needed; k < n; k++) {
-                const int i = rank[k];
-                const double b = s.err[i] + exactRelative * q[i] + meanShift * (1.0 + q[i]) +
-                                 meanShift * meanShift;
-                lower = std::min(lower, q[i] - b);
+            for (;;) {
+                double lo = -DBL_MAX, hi = DBL_MAX;
+                if (centre >= 0.0 && width < 1e6) {
+                    const double half = width * (centre + DBL_MIN);
+                    lo = centre - half;
+                    hi = centre + half;
+                }
+                int below = 0, inBand = 0;
+                double inMaxQ = -DBL_MAX, outMinQ = DBL_MAX;
+                upper = -DBL_MAX;
+                lower = DBL_MAX;
+                nIn = nOut = 0;
+                for (int i = 0; i < n; i++) {
+                    const double qi = q[i];
+                    const bool in = inside[i];
+                    if (qi < lo) {
+                        rank[below++] = i;
+                        upper = std::max(upper, qi + bound(i));
+                        if (!in)
+                            entering[nIn++] = i;
+                    } else if (qi > hi) {
+                        lower = std::min(lower, qi - bound(i));
+                        if (in)
+                            leaving[nOut++] = i;
+                    } else {
+                        band[inBand++] = i;
+                    }
+                    if (in) {
+                        if (qi > inMaxQ) {
+                            inMaxQ = qi;
+                            inMax = i;
+                        }
+                    } else if (qi < outMinQ) {
+                        outMinQ = qi;
+                        outMin = i;
+                    }
+                }
+                if (below > m - 1 || below + inBand < m + 1) {
+                    width *= 4.0;
+                    continue;
+                }
+                std::memcpy(rank + below, band, inBand * sizeof(int));
+                std::nth_element(rank + below, rank + m, rank + below + inBand, smaller);
+                mth = rank[below];
+                for (int k = below; k <= m; k++) {
+                    const int i = rank[k];
+                    upper = std::max(upper, q[i] + bound(i));
+                    if (!inside[i])
+                        entering[nIn++] = i;
+                    if (k < m && q[i] > q[mth])
+                        mth = i;
+                }
+                for (int k = m + 1; k < below + inBand; k++) {
+                    const int i = rank[k];
+                    lower = std::min(lower, q[i] - bound(i));
+                    if (inside[i])
+                        leaving[nOut++] = i;
+                }
+                // A band of some tens of units around the next boundary.
+                if (inBand > 256)
+                    width *= 0.5;
+                else if (inBand < 16)
+                    width *= 2.0;
+                width = std::min(width, 1e6);
+                centre = q[rank[m]];
+                break;
             }
             if (upper < lower) {
                 decided = true;
@@ -534,18 +602,6 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             if (flag[3])
                 determinants[t] = static_cast<double>(
                     std::exp(s.logDet - p * std::log(static_cast<wide>(m - 1))));
-            int inMax = -1, outMin = -1, mth = rank[0];
-            for (int i = 0; i < n; i++) {
-                if (s.inside[i]) {
-                    if (inMax < 0 || s.q[i] > s.q[inMax])
-                        inMax = i;
-                } else if (outMin < 0 || s.q[i] < s.q[outMin]) {
-                    outMin = i;
-                }
-            }
-            for (int k = 1; k < m; k++)
-                if (s.q[rank[k]] > s.q[mth])
-                    mth = rank[k];
             if (flag[5])
                 maxInside[t] = distance(inMax);
             if (flag[6])
@@ -564,16 +620,6 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             // of it, should the next step be computed exactly.
             std::memcpy(previous, s.q, n * sizeof(double));
             orderKnown = false;
-            std::memset(chosen, 0, n);
-            for (int k = 0; k < needed; k++)
-                chosen[rank[k]] = 1;
-            int nIn = 0, nOut = 0;
-            for (int i = 0; i < n; i++) {
-                if (chosen[i] && !s.inside[i])
-                    entering[nIn++] = i;
-                else if (!chosen[i] && s.inside[i])
-                    leaving[nOut++] = i;
-            }
             // Entries first, so that an exit never leaves fewer than m units.
             for (int k = 0; k < nIn && usable; k++)
                 usable = change(s, entering[k], true);
@@ -581,7 +627,9 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
                 usable = change(s, leaving[k], false);
             changes += nIn + nOut;
             if (!usable) {
-                std::memcpy(s.inside, chosen, n);
+                std::memset(s.inside, 0, n);
+                for (int k = 0; k < needed; k++)
+                    s.inside[rank[k]] = 1;
                 s.m = m + 1;
             }
             fresh = false;
