@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -339,6 +340,15 @@ void exactOrder(int n, const double *dist, double *values, int *order) {
     rsort_with_index(values, order, n);
 }
 
+// An array of `count` wide values from R_alloc, which aligns for doubles
+// only: over-allocated and aligned here.
+wide *wideArray(int count) {
+    const std::uintptr_t align = alignof(wide);
+    char *raw = R_alloc(static_cast<std::size_t>(count) * sizeof(wide) + align, 1);
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + align - 1) & ~(align - 1);
+    return reinterpret_cast<wide *>(at);
+}
+
 SEXP element(SEXP list, int k, SEXPTYPE type, R_xlen_t length) {
     SEXP v = Rf_allocVector(type, length);
     SET_VECTOR_ELT(list, k, v);
@@ -404,18 +414,18 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     s.x = x;
     s.maxAbs = reinterpret_cast<double *>(R_alloc(p, sizeof(double)));
     s.inside = R_alloc(n, 1);
-    s.mean = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
-    s.scatter = reinterpret_cast<wide *>(R_alloc(p * p, sizeof(wide)));
-    s.chol = reinterpret_cast<wide *>(R_alloc(p * p, sizeof(wide)));
+    s.mean = wideArray(p);
+    s.scatter = wideArray(p * p);
+    s.chol = wideArray(p * p);
     s.meanD = reinterpret_cast<double *>(R_alloc(p, sizeof(double)));
     s.cholD = reinterpret_cast<double *>(R_alloc(p * p, sizeof(double)));
     s.q = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
     s.err = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
     s.s = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
     s.row = reinterpret_cast<double *>(R_alloc(p, sizeof(double)));
-    s.v = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
-    s.w = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
-    s.y = reinterpret_cast<wide *>(R_alloc(p, sizeof(wide)));
+    s.v = wideArray(p);
+    s.w = wideArray(p);
+    s.y = wideArray(p);
     // The exact step's work and its order of the subset.
     double *subsetData = reinterpret_cast<double *>(R_alloc(np, sizeof(double)));
     double *centered = reinterpret_cast<double *>(R_alloc(np, sizeof(double)));
