@@ -2,6 +2,11 @@
 # step, the statistics to tol_lapack, on the kinds of data where the choice
 # of the next subset is delicate.
 
+# Under valgrind, which carries long doubles in double precision, the
+# engine's wide state is only as precise as a double: its statistics are
+# held to 1e-8 there (its subsets still to identity).
+tol_update <- if (grepl("valgrind", Sys.getenv("FS_TEST_DEBUGGER"))) 1e-8 else tol_lapack
+
 update_engine <- function(x, start, ...) {
     x <- as.matrix(x)
     storage.mode(x) <- "double"
@@ -22,15 +27,15 @@ expect_same_search <- function(x, start, scaled = FALSE, label = "") {
     expect_identical(upd$membership, exact$membership, label = paste(label, "membership"))
     finite <- is.finite(exact$distances)
     expect_identical(is.finite(upd$distances), finite, label = paste(label, "finite"))
-    expect_lt(rel_diff(upd$distances[finite], exact$distances[finite]), tol_lapack,
+    expect_lt(rel_diff(upd$distances[finite], exact$distances[finite]), tol_update,
               label = paste(label, "distances"))
     for (stat in c("maxInside", "mthDistance", "minOutside", "nextDistance", "determinants")) {
         ok <- is.finite(exact[[stat]])
-        expect_lt(rel_diff(upd[[stat]][ok], exact[[stat]][ok]), tol_lapack,
+        expect_lt(rel_diff(upd[[stat]][ok], exact[[stat]][ok]), tol_update,
                   label = paste(label, stat))
     }
-    expect_lt(rel_by_step(upd$means, exact$means), tol_lapack, label = paste(label, "means"))
-    expect_lt(rel_by_step(upd$covariances, exact$covariances), tol_lapack,
+    expect_lt(rel_by_step(upd$means, exact$means), tol_update, label = paste(label, "means"))
+    expect_lt(rel_by_step(upd$covariances, exact$covariances), tol_update,
               label = paste(label, "covariances"))
     upd$counts
 }
@@ -61,7 +66,7 @@ test_that("the updating engine takes the exact engine's subsets on random and co
     start <- sample(600, 30)
     upd <- update_engine(offset, start)
     expect_identical(upd$membership, engine(offset, start)$membership)
-    expect_lt(rel_diff(upd$distances, engine(offset - 1e4, start)$distances), tol_lapack)
+    expect_lt(rel_diff(upd$distances, engine(offset - 1e4, start)$distances), tol_update)
 })
 
 test_that("the updating engine breaks ties as the exact engine does", {
@@ -121,7 +126,7 @@ test_that("the updating engine takes the exact engine's subsets at n = 10000", {
         exact <- engine(x, start, monitor = monitor)
         upd <- update_engine(x, start, monitor = monitor)
         expect_identical(upd$membership, exact$membership)
-        expect_lt(rel_diff(upd$nextDistance, exact$nextDistance), tol_lapack)
-        expect_lt(rel_diff(upd$minOutside, exact$minOutside), tol_lapack)
+        expect_lt(rel_diff(upd$nextDistance, exact$nextDistance), tol_update)
+        expect_lt(rel_diff(upd$minOutside, exact$minOutside), tol_update)
     }
 })
