@@ -30,6 +30,9 @@ engine_promise <- function(engine) {
 
 # run_search() through the updating engine: the same list, and 'counts'
 # (steps computed exactly, fresh fits, rank-one changes).
+# Progress is reported on the console (after two seconds, at most once a
+# second, with the time left) where the option forwardsearch.progress is
+# TRUE, by default in interactive sessions.
 run_update_search <- function(x, start, monitor = monitor_names, scaled = FALSE,
                               refresh = update_refresh_steps) {
     stopifnot(is.matrix(x), is.double(x), is.integer(start))
@@ -39,7 +42,9 @@ run_update_search <- function(x, start, monitor = monitor_names, scaled = FALSE,
     m0 <- length(start)
     steps <- n - m0 + 1L
     out <- .Call("fs_update_search", x, start - 1L, as.integer(flags), as.integer(scaled),
-                 as.integer(refresh), PACKAGE = "forwardsearch")
+                 as.integer(refresh),
+                 isTRUE(getOption("forwardsearch.progress", interactive())),
+                 PACKAGE = "forwardsearch")
     m <- seq.int(m0, n)
     units <- rownames(x)
     pick <- function(name, shape) if (flags[match(name, monitor_names)]) shape(out[[name]])

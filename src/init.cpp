@@ -14,7 +14,8 @@ attribute_hidden SEXP fs_inner_contours(SEXP x, SEXP inner);
 attribute_hidden SEXP fs_curve_beyond(SEXP x, SEXP y, SEXP curveX, SEXP curveY, SEXP center);
 attribute_hidden SEXP fs_min_outside(SEXP x, SEXP start, SEXP scaled);
 attribute_hidden SEXP fs_boxplot_start(SEXP x, SEXP inside, SEXP m0, SEXP level);
-attribute_hidden SEXP fs_update_search(SEXP x, SEXP start, SEXP monitor, SEXP scaled, SEXP every);
+attribute_hidden SEXP fs_update_search(SEXP x, SEXP start, SEXP monitor, SEXP scaled, SEXP every,
+                                       SEXP progress);
 }
 
 namespace {
@@ -25,7 +26,7 @@ const R_CallMethodDef callMethods[] = {
     {"fs_curve_beyond", reinterpret_cast<DL_FUNC>(&fs_curve_beyond), 5},
     {"fs_min_outside", reinterpret_cast<DL_FUNC>(&fs_min_outside), 3},
     {"fs_boxplot_start", reinterpret_cast<DL_FUNC>(&fs_boxplot_start), 4},
-    {"fs_update_search", reinterpret_cast<DL_FUNC>(&fs_update_search), 5},
+    {"fs_update_search", reinterpret_cast<DL_FUNC>(&fs_update_search), 6},
     {nullptr, nullptr, 0}};
 
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -349,6 +350,26 @@ wide *wideArray(int count) {
     return reinterpret_cast<wide *>(at);
 }
 
+// Progress of a long search on R's console: after the first two seconds,
+// at most once a second, the step reached and the time left, estimated
+// from the time so far, the steps' costs taken as even.
+struct Progress {
+    std::chrono::steady_clock::time_point begin, last;
+    bool shown;
+};
+
+void reportProgress(Progress &progress, int t, int steps, int m, int n) {
+    const auto now = std::chrono::steady_clock::now();
+    const double elapsed = std::chrono::duration<double>(now - progress.begin).count();
+    if (elapsed < 2.0 || std::chrono::duration<double>(now - progress.last).count() < 1.0)
+        return;
+    const double left = elapsed * (steps - t - 1) / (t + 1);
+    Rprintf("\rforward search: m = %d of %d, about %.0f s left   ", m, n, left);
+    R_FlushConsole();
+    progress.last = now;
+    progress.shown = true;
+}
+
 SEXP element(SEXP list, int k, SEXPTYPE type, R_xlen_t length) {
     SEXP v = Rf_allocVector(type, length);
     SET_VECTOR_ELT(list, k, v);
@@ -364,12 +385,13 @@ SEXP element(SEXP list, int k, SEXPTYPE type, R_xlen_t length) {
 //   monitor  nine ints, FStrelk's monitor flags
 //   scaled   int flag: distances under S / det(S)^(1/p)
 //   every    int: a fresh fit at least every `every` steps
+//   progress int flag: report progress on the console (see reportProgress)
 // Returns a list: the nine statistics (length 0 when not monitored, laid
 // out as FStrelk's), sorted (the units by distance at m = n, 0-based), dist
 // (those distances ascending), center (the mean of all units) and counts
 // (steps computed exactly, fresh fits, rank-one changes).
 extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP monitorS, SEXP scaledS,
-                                                  SEXP everyS) {
+                                                  SEXP everyS, SEXP progressS) {
     const int n = Rf_nrows(xS);
     const int p = Rf_ncols(xS);
     const double *x = REAL(xS);
@@ -378,6 +400,10 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     const int *flag = INTEGER(monitorS);
     const int scaled = Rf_asInteger(scaledS);
     const int every = std::max(1, Rf_asInteger(everyS));
+    const int showProgress = Rf_asInteger(progressS);
+    Progress progress;
+    progress.begin = progress.last = std::chrono::steady_clock::now();
+    progress.shown = false;
     const int steps = n - m0 + 1;
     const R_xlen_t cells = static_cast<R_xlen_t>(n) * steps;
     const R_xlen_t packed = static_cast<R_xlen_t>(p) * (p + 1) / 2;
@@ -704,9 +730,16 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             sinceFresh = 0;
             refreshes++;
         }
+        // Ctrl-C stops the search between steps: all memory is R's.
         R_CheckUserInterrupt();
+        if (showProgress)
+            reportProgress(progress, t, steps, m, n);
     }
 
+    if (progress.shown) {
+        Rprintf("\n");
+        R_FlushConsole();
+    }
     // The last step: the units by distance, and the mean of all units.
     exactOrder(n, dist, distOut, sortedOut);
     for (int j = 0; j < p; j++) {

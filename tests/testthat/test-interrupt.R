@@ -30,6 +30,10 @@ test_that("an interrupt stops a long search quickly and the session goes on", {
     expect_stopped_by_interrupt(session, function()
         forwardsearch:::run_search(x, 1:10, monitor = "nextDistance"))
     expect_identical(session$run(function() sum(dim(x))), 20005L)
+    # The updating engine: a few seconds.
+    expect_stopped_by_interrupt(session, function()
+        forwardsearch:::run_update_search(x, 1:10, monitor = "nextDistance"))
+    expect_identical(session$run(function() sum(dim(x))), 20005L)
 })
 
 test_that("an interrupt stops a long bisection envelope quickly and the session goes on", {

@@ -130,3 +130,23 @@ test_that("the updating engine takes the exact engine's subsets at n = 10000", {
         expect_lt(rel_diff(upd$minOutside, exact$minOutside), tol_update)
     }
 })
+
+test_that("a long updating search reports its progress once a second, with the time left", {
+    skip_unless_slow()
+    set.seed(15)
+    x <- matrix(rnorm(20000 * 5), 20000)
+    old <- options(forwardsearch.progress = TRUE)
+    on.exit(options(old))
+    started <- Sys.time()
+    out <- capture.output(fit <- update_engine(x, 1:10, monitor = "nextDistance"))
+    seconds <- as.numeric(Sys.time() - started, units = "secs")
+    lines <- strsplit(paste(out, collapse = "\n"), "\r")[[1L]]
+    lines <- lines[nzchar(trimws(lines))]
+    expect_true(all(grepl("^forward search: m = [0-9]+ of 20000, about [0-9]+ s left", lines)))
+    expect_gte(length(lines), 1L)
+    expect_lte(length(lines), ceiling(seconds))
+    options(forwardsearch.progress = FALSE)
+    expect_identical(capture.output(fit <- update_engine(x[1:3000, ], 1:10,
+                                                           monitor = "nextDistance")),
+                     character())
+})
