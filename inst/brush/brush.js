@@ -104,16 +104,13 @@
     return t;
   }
   // A label beside the vertical line at px: right of it, or left where it
-  // would leave the plot's box; moved below 'avoid' (a box) where it meets it.
-  function sideLabel(p, px, y, text, cls, avoid) {
+  // would leave the plot's box.
+  function sideLabel(p, px, y, text, cls) {
     var t = el("text", { "class": cls, x: px + 3, y: y }, p.overlay);
     t.textContent = text;
-    var len = t.getComputedTextLength(), x0 = px + 3;
-    if (px + 3 + len > p.w - p.mg.r - 2) {
-      t.setAttribute("x", px - 3); t.setAttribute("text-anchor", "end"); x0 = px - 3 - len;
+    if (px + 3 + t.getComputedTextLength() > p.w - p.mg.r - 2) {
+      t.setAttribute("x", px - 3); t.setAttribute("text-anchor", "end");
     }
-    if (avoid && x0 < avoid.x + avoid.width && x0 + len > avoid.x && y - 11 < avoid.y + avoid.height)
-      t.setAttribute("y", avoid.y + avoid.height + 11);
     fitText(t, p.w - p.mg.l - p.mg.r - 4);
     return t;
   }
@@ -195,7 +192,7 @@
     if (o.ylab) el("text", { x: 12, y: (y0 + y1) / 2, "text-anchor": "middle",
                              transform: "rotate(-90 12 " + (y0 + y1) / 2 + ")" }, g).textContent = o.ylab;
     if (o.title) {
-      var tt = el("text", { "class": "title", x: x0, y: y1 - 6 }, g);
+      var tt = el("text", { "class": "title", x: x0, y: 16 }, g);
       tt.textContent = o.title;
       fitText(tt, p.w - x0 - 2);
     }
@@ -275,11 +272,12 @@
     var ys = o.series, xs = o.x;
     var yd = extent(ys, o.cap);
     if (o.envelope) yd = [Math.min(yd[0], extent(o.envelope.values)[0]), Math.max(yd[1], o.cap ? yd[1] : extent(o.envelope.values)[1])];
-    var p = new Plot(parent, o.name, { width: o.width, height: o.height,
-      margin: { l: 52, r: 24, t: 22, b: 38 }, xdom: [xs[0], xs[xs.length - 1]],
+    var key = o.envelope ? keyLayout(o.envelope, o.width - 52 - 24) : null;
+    var p = new Plot(parent, o.name, { width: o.width, height: o.height + keyTop(key) - 22,
+      margin: { l: 52, r: 24, t: keyTop(key), b: 38 }, xdom: [xs[0], xs[xs.length - 1]],
       ydom: [Math.max(0, yd[0] - 0.03 * (yd[1] - yd[0])), yd[1] + 0.03 * (yd[1] - yd[0])] });
     p.axes({ xlab: "Subset size m", ylab: o.ylab, title: o.title });
-    if (o.envelope) p.legendBox = envelopeLegend(p, o.envelope);
+    if (key) envelopeKey(p, o.envelope, key);
     var many = ys.length;
     var alpha = Math.max(0.04, Math.min(0.45, 12 / Math.sqrt(many)));
     function path(ctx, r) {
@@ -363,44 +361,50 @@
     });
     ctx.setLineDash([]);
   }
-  // The legend of the bands, in the SVG at the plot's top left: which bands
-  // they are, then each level; returns its box.
-  function envelopeLegend(p, env) {
-    var cols = env.colours, x = p.mg.l + 8, width = p.w - p.mg.l - p.mg.r - 16;
-    var lg = el("g", { "class": "legend" }, null);
-    p.svg.insertBefore(lg, p.overlay);
-    var back = el("rect", { "class": "legend-back", x: p.mg.l + 2, y: p.mg.t + 2 }, lg);
-    var y = p.mg.t + 13;
-    if (env.source) {
-      var head = el("text", { "class": "legend-source", x: x, y: y }, lg);
-      head.textContent = "Bands: " + env.source;
-      fitText(head, width);
-      y += 12;
-    }
-    var t;
-    env.levels.forEach(function (lv, k) {
-      el("line", { x1: x, x2: x + 16, y1: y - 3, y2: y - 3, stroke: cols[k % cols.length], "stroke-dasharray": "4 2" }, lg);
-      t = el("text", { x: x + 20, y: y }, lg);
-      t.textContent = lv;
-      fitText(t, width - 20);
-      y += 12;
+  // The key of the bands, between the plot's title and its frame: a line
+  // naming the bands, then each level (and the first step read) side by
+  // side, wrapped to 'width'; laid out before the plot, whose top margin
+  // it sets.
+  var measure = document.createElement("canvas").getContext("2d");
+  function keyLayout(env, width) {
+    measure.font = "10px " + getComputedStyle(document.body).fontFamily;
+    var entries = env.levels.map(function (lv, k) {
+      return { text: lv, colour: env.colours[k % env.colours.length] };
     });
-    if (env.first !== undefined && env.first !== null) {
-      el("line", { "class": "first", x1: x, x2: x + 16, y1: y - 3, y2: y - 3 }, lg);
-      t = el("text", { x: x + 20, y: y }, lg);
-      t.textContent = "first step read, m = " + env.first;
-      fitText(t, width - 20);
-      y += 12;
-    }
-    var box = lg.getBBox();
-    back.setAttribute("width", box.width + 12); back.setAttribute("height", y - 12 - p.mg.t + 4);
-    return back.getBBox();
+    if (env.first !== undefined && env.first !== null)
+      entries.push({ text: "first step read, m = " + env.first, first: true });
+    var items = [], x = 0, row = env.source ? 1 : 0;
+    entries.forEach(function (e) {
+      var w = 20 + measure.measureText(e.text).width + 12;
+      if (x > 0 && x + w > width) { x = 0; row++; }
+      items.push({ entry: e, x: x, row: row });
+      x += w;
+    });
+    return { items: items, rows: row + 1, width: width };
   }
-  function signalLine(p, avoid) {
+  function keyTop(key) { return key ? 22 + 12 * key.rows + 2 : 22; }
+  function envelopeKey(p, env, key) {
+    var lg = el("g", { "class": "legend" }, null), x0 = p.mg.l, base = 16 + 12;
+    p.svg.insertBefore(lg, p.overlay);
+    if (env.source) {
+      var head = el("text", { "class": "legend-source", x: x0, y: base }, lg);
+      head.textContent = "Bands: " + env.source;
+      fitText(head, key.width);
+    }
+    key.items.forEach(function (it) {
+      var x = x0 + it.x, y = base + 12 * it.row, e = it.entry;
+      el("line", e.first ? { "class": "first", x1: x, x2: x + 16, y1: y - 3, y2: y - 3 } :
+        { x1: x, x2: x + 16, y1: y - 3, y2: y - 3, stroke: e.colour, "stroke-dasharray": "4 2" }, lg);
+      var t = el("text", { x: x + 20, y: y }, lg);
+      t.textContent = e.text;
+      fitText(t, key.width - it.x - 20);
+    });
+  }
+  function signalLine(p) {
     if (D.signal === null || D.signal === undefined) return;
     var px = p.x(D.signal);
     el("line", { "class": "signal", x1: px, x2: px, y1: p.mg.t, y2: p.h - p.mg.b }, p.overlay);
-    sideLabel(p, px, p.mg.t + 11, "signal m = " + D.signal, "signal-label", avoid);
+    sideLabel(p, px, p.mg.t + 11, "signal m = " + D.signal, "signal-label");
   }
   // The first step the rule read, a dotted line (named in the legend).
   function firstLine(p, first) {
@@ -412,14 +416,14 @@
   function minOutsidePlot(parent, width, height) {
     var mo = D.minOutside, xs = mo.m, v = mo.value;
     var yd = extent([v].concat(D.envelope ? D.envelope.values : []));
-    var p = new Plot(parent, "minOutside", { width: width, height: height,
-      margin: { l: 52, r: 24, t: 22, b: 38 }, xdom: [steps[0], steps[steps.length - 1]],
-      ydom: [Math.max(0, yd[0] - 0.03 * (yd[1] - yd[0])), yd[1] + 0.03 * (yd[1] - yd[0])] });
     var env = D.envelope, rule = env && env.first !== undefined && env.first !== null;
+    var key = env ? keyLayout(env, width - 52 - 24) : null;
+    var p = new Plot(parent, "minOutside", { width: width, height: height + keyTop(key) - 22,
+      margin: { l: 52, r: 24, t: keyTop(key), b: 38 }, xdom: [steps[0], steps[steps.length - 1]],
+      ydom: [Math.max(0, yd[0] - 0.03 * (yd[1] - yd[0])), yd[1] + 0.03 * (yd[1] - yd[0])] });
     p.axes({ xlab: "Subset size m", ylab: "Minimum distance outside",
-             title: "Minimum distance outside the subset" +
-               (rule ? ", with the bands the rule read" : env ? ", with envelopes" : "") });
-    var legendBox = env ? envelopeLegend(p, env) : null;
+             title: "Minimum distance outside the subset" });
+    if (key) envelopeKey(p, env, key);
     p.drawBase = function () {
       var ctx = p.base;
       p.clear(ctx); ctx.save(); p.clip(ctx);
@@ -456,7 +460,7 @@
       }
       update();
     };
-    signalLine(p, legendBox);
+    signalLine(p);
     if (rule) firstLine(p, env.first);
     return p;
   }
