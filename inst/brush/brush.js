@@ -592,13 +592,13 @@
   }
 
   // The widths of the forward plots and of the scatterplots for the window:
-  // side by side at up to 700 and 640 px, narrowed together down to 420 and
-  // 300; below that one above the other, each at most the width there is.
+  // side by side, at 700 and 640 px or narrowed in that ratio, where the
+  // page has 740 px; else one above the other, each at most as wide as that.
   function layout() {
     var cs = getComputedStyle(document.body), gap = 18;
     var room = document.documentElement.clientWidth - parseFloat(cs.marginLeft) - parseFloat(cs.marginRight);
     room = Math.max(240, Math.floor(room));
-    if (room >= 420 + gap + 300) {
+    if (room >= 740) {
       var lw = Math.min(700, Math.floor((room - gap) * 700 / 1340));
       return { left: lw, right: Math.min(640, room - gap - lw) };
     }
