@@ -170,7 +170,8 @@ min_outside_bands <- function(x, envelope, levels, m) {
         kept <- vapply(levels, function(L) any(abs(tr$levels - L) < 1e-12), NA)
         levels <- if (any(kept)) levels[kept] else trace_levels
     }
-    list(bands = read_bands(tr, m, levels), levels = levels, labels = band_labels(levels, if (tr$method == "simulation") tr$k),
+    list(bands = read_bands(tr, m, levels), levels = levels,
+         labels = band_labels(levels, named_factor(tr)),
          title = paste0("Bands read: ", bands_source(tr, short = TRUE)), first = tr$first)
 }
 

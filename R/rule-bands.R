@@ -47,10 +47,16 @@ band_kinds <- function(tr, levels) {
            paste(kind, "x", format_factor(tr$k)), kind)
 }
 
+# The factor k the labels name: that of simulated bands; given bands and the
+# closed form carry none.
+named_factor <- function(tr) if (identical(tr$method, "simulation")) tr$k
+
 # Each level as a legend or table names it: "99.9% x 1.02" for a signal
-# band of simulated bands (factor k), else "99.9%".
-band_labels <- function(levels, k = NULL) {
-    paste0(format_level(levels), ifelse(carries_factor(levels) & !is.null(k),
+# band of simulated bands (factor k), else "99.9%"; 'signal' says that
+# the levels are signal bands whatever they are (the 1 - alpha band at
+# the last step).
+band_labels <- function(levels, k = NULL, signal = carries_factor(levels)) {
+    paste0(format_level(levels), ifelse(signal & !is.null(k),
                                          paste0(" x ", format_factor(k)), ""))
 }
 

@@ -277,7 +277,10 @@ rule_trace <- function(d, m, ref, sides, signal, condition, validation, alpha) {
         i <- match(signal, m)
         up <- trace_levels > 0.5 & sides[i, seq_len(nl)] > 0
         tr$exceeded <- format_level(trace_levels[which(up)])
+        # d(n - 1) is read against the 1 - alpha band, a signal band too
+        if (identical(condition, "last1"))
+            tr$exceeded <- c(tr$exceeded, paste0(band_labels(1 - alpha, named_factor(ref),
+                                                             signal = TRUE), " (1 - alpha)"))
     }
     tr
 }
-

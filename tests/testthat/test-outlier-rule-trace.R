@@ -55,8 +55,9 @@ test_that("the levels listed at the signal and the table agree with the conditio
         }
         level <- forwardsearch:::signal_rules$level[forwardsearch:::signal_rules$name ==
                                                        tr$condition]
-        if (!is.na(level))
-            expect_true(forwardsearch:::format_level(level) %in% tr$exceeded, label = label)
+        read <- if (is.na(level)) "99% x .* \\(1 - alpha\\)$"
+                else paste0("^", forwardsearch:::format_level(level), "$")
+        expect_true(any(grepl(read, tr$exceeded)), label = label)
         # 99.999% exceeded at the signal is the first condition of the rule
         expect_identical("99.999%" %in% tr$exceeded, tr$condition == "a99999", label = label)
         if (!is.na(top$first))
