@@ -52,7 +52,7 @@ plot_covariances <- function(x, form, main = NULL, ...) {
         if (!cor) return(v)
         if (i == j) sqrt(pmax(v, 0)) else v / sqrt(S[i, i, ] * S[j, j, ])
     }
-    old <- graphics::par(mfrow = c(p, p), mar = c(1.2, 2.2, 0.4, 0.4), oma = c(3.5, 1, 3, 1),
+    old <- graphics::par(mfrow = c(p, p), mar = c(1.2, 2.2, 1.3, 0.4), oma = c(3.5, 1, 2.5, 1),
                          mgp = c(2, 0.5, 0), tcl = -0.25, cex.axis = 0.9)
     on.exit(graphics::par(old))
     signal <- if (!is.null(x$outliers)) x$outliers$signal else NA
@@ -71,7 +71,7 @@ plot_covariances <- function(x, form, main = NULL, ...) {
             graphics::abline(v = signal, col = "grey40", lty = 3)
         label <- if (i == j) paste0(if (cor) "sd(" else "var(", vars[i], ")")
                  else paste0(if (cor) "cor(" else "cov(", vars[i], ", ", vars[j], ")")
-        graphics::legend("topleft", legend = label, bty = "n", cex = 1, inset = c(-0.04, -0.02))
+        graphics::mtext(label, side = 3, line = 0.15, adj = 0, cex = 0.75)
     }
     graphics::mtext("Subset size m", side = 1, outer = TRUE, line = 2)
     graphics::mtext(if (!is.null(main)) main
