@@ -37,27 +37,28 @@ plot.fs_outliers <- function(x, main = "Resuperimposed envelopes", ylim = NULL, 
         graphics::points(parts$stop$m, parts$stop$d, pch = 1, cex = 1.8, lwd = 1.5,
                          col = outlier_colour)
     draw_first_read(tr$first)
-    draw_signal(x$signal)
     k <- length(parts$curves)
-    graphics::legend("topleft", cex = 0.75, bg = grDevices::adjustcolor("white", 0.85),
-                     box.col = NA, title = paste0("Bands for n = ", tr$n, ": ", bands_source(tr)),
-                     legend = c("minOutside",
-                                band_labels(parts$levels, named_factor(tr)),
-                                if (k) paste0(format_level(1 - x$alpha), " envelope, n* = ",
-                                              parts$n_stars),
-                                if (parts$thinned) paste0("(", k, " of the ", parts$tried,
-                                                          " n* tried)"),
-                                if (stop_point) paste0("left the envelope for n* = ",
-                                                       parts$stop$n_star, " at m = ",
-                                                       parts$stop$m)),
-                     lty = c(1, rep(2, length(parts$levels)), rep(1, k),
-                             if (parts$thinned) NA, if (stop_point) NA),
-                     lwd = c(2, rep(1, length(parts$levels)), rep(1, k),
-                             if (parts$thinned) NA, if (stop_point) 1.5),
-                     pch = c(rep(NA, 1L + length(parts$levels) + k), if (parts$thinned) NA,
-                             if (stop_point) 1),
-                     col = c("black", band_cols, cols[seq_len(k)],
-                             if (parts$thinned) NA, if (stop_point) outlier_colour))
+    key <- list(cex = 0.75, bg = grDevices::adjustcolor("white", 0.85), box.col = NA,
+                title = paste0("Bands for n = ", tr$n, ": ", bands_source(tr)),
+                legend = c("minOutside", band_labels(parts$levels, named_factor(tr)),
+                           if (k) paste0(format_level(1 - x$alpha), " envelope, n* = ",
+                                         parts$n_stars),
+                           if (parts$thinned) paste0("(", k, " of the ", parts$tried,
+                                                     " n* tried)"),
+                           if (stop_point) paste0("left the envelope for n* = ",
+                                                  parts$stop$n_star, " at m = ", parts$stop$m)),
+                lty = c(1, rep(2, length(parts$levels)), rep(1, k), if (parts$thinned) NA,
+                        if (stop_point) NA),
+                lwd = c(2, rep(1, length(parts$levels)), rep(1, k), if (parts$thinned) NA,
+                        if (stop_point) 1.5),
+                pch = c(rep(NA, 1L + length(parts$levels) + k), if (parts$thinned) NA,
+                        if (stop_point) 1),
+                col = c("black", band_cols, cols[seq_len(k)], if (parts$thinned) NA,
+                        if (stop_point) outlier_colour))
+    corner <- do.call(legend_corner, c(list(tr$m, tr$d, cbind(parts$bands, parts$curve_matrix)),
+                                       key))
+    key <- do.call(graphics::legend, c(list(corner), key))
+    draw_signal(x$signal, key$rect)
     invisible(x)
 }
 

@@ -55,6 +55,7 @@ can_plot <- function(x, kind) {
         gap = !is.null(x$nextDistance) && !is.null(x$mthDistance) && length(x$nextDistance) > 0L,
         maxInside = , mthDistance = , nextDistance = , determinants = , means = ,
         covariances = !is.null(x[[kind]]) && length(x[[kind]]) > 0L,
+        pairs = x$p >= 2L,
         TRUE)
 }
 
@@ -65,13 +66,16 @@ needs <- function(x, what) {
 }
 
 # Draws the envelope lines of 'levels' with a legend; 'env' has one column
-# per level, named in the legend by 'labels' under 'title'.
-draw_envelope <- function(m, env, levels, labels = format_level(levels), title = "Envelope") {
+# per level, named in the legend by 'labels' under 'title', top left or,
+# given the data d, in the corner where it hides the fewest of them.
+draw_envelope <- function(m, env, levels, labels = format_level(levels), title = "Envelope",
+                          d = NULL) {
     cols <- level_colour(levels)
     graphics::matlines(m, env, lty = 2, lwd = 1.2, col = cols)
-    graphics::legend("topleft", legend = labels, lty = 2, col = cols,
-                     bg = grDevices::adjustcolor("white", 0.85), box.col = NA,
-                     title = title, cex = 0.8)
+    key <- list(legend = labels, lty = 2, col = cols, bg = grDevices::adjustcolor("white", 0.85),
+                box.col = NA, title = title, cex = 0.8)
+    corner <- if (is.null(d)) "topleft" else do.call(legend_corner, c(list(m, d, env), key))
+    invisible(do.call(graphics::legend, c(list(corner), key))$rect)
 }
 
 # Values of the series y (columns, drawn as lines against m in colours col)
@@ -97,18 +101,26 @@ isolated_values <- function(y) {
     ok & !before & !after
 }
 
-# The signal of the outlier rule, as a dotted line labelled at the top.
-mark_signal <- function(x) {
-    draw_signal(if (!is.null(x$outliers)) x$outliers$signal else NA)
+# The signal of the outlier rule, as a dotted line labelled at the top, or
+# under the legend whose box is 'avoid' (a rect as legend() gives it) when
+# the label would run into it.
+mark_signal <- function(x, avoid = NULL) {
+    draw_signal(if (!is.null(x$outliers)) x$outliers$signal else NA, avoid)
 }
 
-draw_signal <- function(signal) {
+draw_signal <- function(signal, avoid = NULL) {
     if (is.na(signal))
         return(invisible())
     graphics::abline(v = signal, col = "grey40", lty = 3)
     usr <- graphics::par("usr")
-    graphics::text(signal, usr[4L] - 0.02 * (usr[4L] - usr[3L]), paste("signal m =", signal),
-                   adj = c(1.05, 1), cex = 0.8, col = "grey30")
+    label <- paste("signal m =", signal)
+    y <- usr[4L] - 0.02 * (usr[4L] - usr[3L])
+    if (!is.null(avoid) && !graphics::par("ylog")) {
+        span <- signal - c(1.1 * graphics::strwidth(label, cex = 0.8), 0)
+        if (span[1L] < avoid$left + avoid$w && span[2L] > avoid$left)
+            y <- min(y, avoid$top - avoid$h - 0.01 * (usr[4L] - usr[3L]))
+    }
+    graphics::text(signal, y, label, adj = c(1.05, 1), cex = 0.8, col = "grey30")
 }
 
 plot_min_outside <- function(x, envelope, levels, main = "Minimum distance outside the subset",
@@ -131,15 +143,16 @@ plot_min_outside <- function(x, envelope, levels, main = "Minimum distance outsi
     graphics::plot(m, d, type = "l", lwd = 2, ylim = ylim, xlab = "Subset size m",
                    ylab = "Minimum Mahalanobis distance outside", main = main, ...)
     draw_isolated(m, d, "black")
+    key <- NULL
     if (x$scaled) {
         graphics::mtext("scaled distances: the envelopes are for unscaled ones", cex = 0.8)
     } else {
-        draw_envelope(m, shown$bands, shown$levels, shown$labels, shown$title)
+        key <- draw_envelope(m, shown$bands, shown$levels, shown$labels, shown$title, d)
         draw_cut_note(cut$note)
     }
     if (!is.null(shown$first) && !x$scaled)
         draw_first_read(shown$first)
-    mark_signal(x)
+    mark_signal(x, key)
     label_singular(x)
 }
 

@@ -101,3 +101,19 @@ draw_first_read <- function(first) {
     graphics::text(first, usr[3L] + 0.02 * (usr[4L] - usr[3L]), paste("read from m =", first),
                    adj = c(-0.05, 0), cex = 0.75, col = "grey30")
 }
+
+# The corner among 'corners' where a legend of the arguments '...' covers
+# the fewest values of the data d, then of the bands B (one column per
+# band) over the later half of the steps m, where they lie near the data
+# (over the first steps they soar past the top).
+legend_corner <- function(m, d, B, corners = c("topleft", "topright", "bottomright"), ...) {
+    B <- as.matrix(B)
+    B[m < (min(m) + max(m)) / 2, ] <- NA
+    covered <- vapply(corners, function(corner) {
+        r <- graphics::legend(corner, plot = FALSE, ...)$rect
+        inside <- m >= r$left & m <= r$left + r$w
+        within <- function(y) sum(y >= r$top - r$h & y <= r$top, na.rm = TRUE)
+        1e6 * within(d[inside]) + within(B[inside, ])
+    }, 0)
+    corners[which.min(covered)]
+}
