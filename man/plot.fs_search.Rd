@@ -74,7 +74,10 @@ bands the 1\% and 99\% bands as simulated and the signal bands (99.9\%,
 (\code{"simulated from 1600 searches"}, \code{"closed form"}); a dotted
 vertical line labelled \code{"read from m = ..."} marks the first step the
 rule read. Without the rule's result (\code{fit$outliers} is \code{NULL})
-the plot draws the closed form and its legend says so.
+the plot draws the closed form and its legend says so. The legend stands
+in the top left, top right or bottom right corner, whichever hides the
+fewest values of \eqn{d(m)}, then of the bands over the later half of the
+search.
 
 Bands rise steeply over the first steps, at small \eqn{n} to thousands of
 times the data. The y axis of the \code{"minOutside"} plot and of
