@@ -31,12 +31,13 @@ as.data.frame.fs_outliers <- function(x, row.names = NULL, optional = FALSE, ...
 
 summary.fs_outliers <- function(object, ...) object
 
-# The trace block: the bands read, the decision, and the exceedance table.
+# The trace block: the bands read, the decision, and the exceedance table
+# of the bands as read (its 'band' column says which carry the factor k).
 print_trace <- function(tr, alpha, details) {
     bands <- switch(tr$method,
         exact = "closed-form envelopes",
         simulation = paste0("envelopes simulated from ", tr$nsim, " searches, signal bands x ",
-                            format(tr$k, digits = 3)),
+                            format_factor(tr$k)),
         given = paste0("the given envelope (", tr$detail, ")"))
     lines <- paste0("Read from m = ", tr$first, " against ", bands, ".")
     if (!is.null(tr$condition)) {
@@ -53,7 +54,7 @@ print_trace <- function(tr, alpha, details) {
     }
     cat(strwrap(lines, exdent = 2), sep = "\n")
     if (details) {
-        cat("Steps beyond the bands (m >= ", tr$first, "):\n", sep = "")
+        cat("Steps beyond the bands as read (m >= ", tr$first, "):\n", sep = "")
         print(tr$exceedances, row.names = FALSE)
     }
 }

@@ -268,29 +268,44 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
 # What the rule did: the bands it read (method, first step, factor k), the
 # condition of the signal and the levels exceeded there, where validation
 # stopped and why, and the steps beyond each band; with the curve and the
-# bands for plot().
+# bands for plot(). 'sides' holds sign(d - band) at the levels of ref (NA
+# before the first step read); where the rule kept bands they are counted
+# again here as the signal read them, the signal bands times k
+# (read_bands()), so that the table and the levels listed agree with the
+# condition.
 rule_trace <- function(d, m, ref, sides, signal, condition, validation, alpha) {
-    beyond <- vapply(seq_along(trace_levels), function(j) {
+    tr <- list(method = ref$method, detail = ref$detail, nsim = ref$nsim, k = ref$k,
+               first = ref$first, levels = ref$levels, condition = condition,
+               condition_text = if (!is.null(condition)) condition_text(condition),
+               exceeded = NULL, validation = validation, exceedances = NULL,
+               m = m, d = d, bands = ref$bands, ratio = ref$ratio, ratio_m = ref$m, n = ref$n,
+               p = ref$p)
+    nl <- length(trace_levels)
+    if (!is.null(ref$bands)) {
+        read <- m >= ref$first
+        sides[read, seq_len(nl)] <- sign(d[read] - read_bands(tr, m[read], trace_levels))
+    }
+    beyond <- vapply(seq_len(nl), function(j) {
         if (trace_levels[j] < 0.5) sides[, j] < 0 else sides[, j] > 0
     }, logical(length(d)))
     beyond <- matrix(beyond, length(d))
     beyond[is.na(beyond)] <- FALSE
-    table <- data.frame(level = format_level(trace_levels),
-                        side = ifelse(trace_levels < 0.5, "below", "above"),
-                        steps = colSums(beyond),
-                        first = apply(beyond, 2L, function(b) if (any(b)) m[which(b)[1L]] else NA),
-                        last = apply(beyond, 2L, function(b) if (any(b)) m[max(which(b))] else NA),
-                        row.names = NULL)
-    exceeded <- NULL
+    tr$exceedances <- data.frame(
+        level = format_level(trace_levels),
+        side = ifelse(trace_levels < 0.5, "below", "above"),
+        band = band_kinds(tr, trace_levels),
+        steps = colSums(beyond),
+        first = apply(beyond, 2L, function(b) if (any(b)) m[which(b)[1L]] else NA),
+        last = apply(beyond, 2L, function(b) if (any(b)) m[max(which(b))] else NA),
+        row.names = NULL)
     if (!is.na(signal)) {
         i <- match(signal, m)
-        up <- trace_levels > 0.5 & sides[i, seq_along(trace_levels)] > 0
-        exceeded <- format_level(trace_levels[which(up)])
+        up <- trace_levels > 0.5 & sides[i, seq_len(nl)] > 0
+        tr$exceeded <- format_level(trace_levels[which(up)])
+        # d(n - 1) is read against the 1 - alpha band, a signal band too
+        if (identical(condition, "last1"))
+            tr$exceeded <- c(tr$exceeded, paste0(band_labels(1 - alpha, named_factor(ref),
+                                                             signal = TRUE), " (1 - alpha)"))
     }
-    list(method = ref$method, detail = ref$detail, nsim = ref$nsim, k = ref$k,
-         first = ref$first, levels = ref$levels, condition = condition,
-         condition_text = if (!is.null(condition)) condition_text(condition),
-         exceeded = exceeded, validation = validation, exceedances = table,
-         m = m, d = d, bands = ref$bands, ratio = ref$ratio, ratio_m = ref$m, n = ref$n,
-         p = ref$p)
+    tr
 }

@@ -14,7 +14,7 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
             cluster = NULL)
 \method{print}{fs_outliers}(x, header = TRUE, notes = header, details = header, ...)
 \method{summary}{fs_outliers}(object, ...)
-\method{plot}{fs_outliers}(x, main = "Resuperimposed envelopes", ...)
+\method{plot}{fs_outliers}(x, main = "Resuperimposed envelopes", ylim = NULL, ...)
 \method{as.data.frame}{fs_outliers}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
@@ -50,7 +50,8 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
 \item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{header, notes, details}{what \code{print} shows: the heading, the
   singular steps, the table of steps beyond each band.}
-\item{main, ...}{title of the plot; further graphical arguments.}
+\item{main, ylim, ...}{title and y range of the plot (by default cut to the
+  data, see Trace); further graphical arguments.}
 }
 \details{
 \emph{Bands.} With \code{envelope = "auto"} the rule reads envelopes simulated
@@ -157,9 +158,20 @@ not apply it.
 first step read, the condition that gave the signal and the levels exceeded
 there, the \eqn{n^*}{n*} at which superimposition stopped and the value that
 left its envelope, and the number of steps beyond each band (1\% below;
-99\%, 99.9\%, 99.99\%, 99.999\% above). \code{print} and \code{summary}
-show it; \code{plot} draws \eqn{d(m)} against the bands for \eqn{n} and
-the \eqn{1 - \alpha}{1 - alpha} envelopes of the successive \eqn{n^*}{n*}.
+99\%, 99.9\%, 99.99\%, 99.999\% above). Every view counts and draws the
+bands as the rule read them: simulated signal bands (99.9\%, 99.99\%,
+99.999\%) times the factor \eqn{k}, the 1\% and 99\% bands as simulated;
+the table's column \code{band} says which (\code{"simulated x 1.02"},
+\code{"simulated"}, \code{"closed form"}, \code{"given"}), so that the
+levels listed at the signal are those its condition read. \code{print} and
+\code{summary} show it; \code{plot} draws \eqn{d(m)} against the bands for
+\eqn{n} as read (its legend says whence) and the \eqn{1 - \alpha}{1 - alpha}
+envelopes of the successive \eqn{n^*}{n*}, each named in the legend (of
+more than ten, the first, the last two and evenly spaced ones between, the
+legend saying how many were tried), the value that left the last envelope
+circled and the first step read marked. Its y axis holds the data and the
+bands over the later half of the steps read, and a note says where it cuts
+a band.
 
 Steps whose subset fit is singular (see \code{\link{fs_search}}) have no
 distance and take no part in either stage; \code{print} names them.
