@@ -200,8 +200,10 @@ monotone_factor <- function(entry, n, p, m0, alpha) {
     k
 }
 
-# The levels whose factors bound those of smaller levels from below.
-factor_ladder <- c(0.05, 0.01, 0.001)
+# The levels whose factors bound those of smaller levels from below: the
+# default level and the smallest that "auto" simulates. The default level
+# itself needs no second calibration.
+factor_ladder <- c(0.01, 0.001)
 
 # The form of the calibration, in the disk cache's keys of the factors: a
 # change of calibrated_factor() that changes its values changes this.

@@ -17,7 +17,7 @@ plot.fs_outliers <- function(x, main = "Resuperimposed envelopes", ylim = NULL, 
     if (is.null(ylim)) {
         cut <- band_ylim(tr$d, cbind(parts$bands, parts$curve_matrix), tr$m, tr$first,
                          c(format_level(parts$levels),
-                           if (length(parts$n_stars)) paste0(format_level(1 - x$alpha),
+                           if (length(parts$n_stars)) paste0(format_level(parts$n_levels),
                                                              " envelope for n* = ",
                                                              parts$n_stars)))
         ylim <- cut$ylim
@@ -41,7 +41,7 @@ plot.fs_outliers <- function(x, main = "Resuperimposed envelopes", ylim = NULL, 
     key <- list(cex = 0.75, bg = grDevices::adjustcolor("white", 0.85), box.col = NA,
                 title = paste0("Bands for n = ", tr$n, ": ", bands_source(tr)),
                 legend = c("minOutside", band_labels(parts$levels, named_factor(tr)),
-                           if (k) paste0(format_level(1 - x$alpha), " envelope, n* = ",
+                           if (k) paste0(format_level(parts$n_levels), " envelope, n* = ",
                                          parts$n_stars),
                            if (parts$thinned) paste0("(", k, " of the ", parts$tried,
                                                      " n* tried)"),
@@ -63,8 +63,8 @@ plot.fs_outliers <- function(x, main = "Resuperimposed envelopes", ylim = NULL, 
 }
 
 # What the resuperimposition plot draws: the bands for n at 99% and at the
-# signal levels as the rule read them (read_bands()), the 1 - alpha
-# envelope of each n* drawn (the sizes the validation tried, from the
+# signal levels as the rule read them (read_bands()), the validation
+# envelope of each n* drawn (1 - alpha, or 1 - alpha / 100 below h) (the sizes the validation tried, from the
 # signal's m - 1 up to the one that stopped it, thinned to
 # max_drawn_sizes), and the value that left the last one.
 resuperimposition_parts <- function(x) {
@@ -91,7 +91,9 @@ resuperimposition_parts <- function(x) {
     curve_matrix <- vapply(curves, function(cv) cv$band[match(tr$m, cv$m)],
                            numeric(length(tr$m)))
     v <- tr$validation
+    h <- half_sample(tr$n, tr$p)
     list(levels = levels, bands = read_bands(tr, tr$m, levels), n_stars = n_stars,
+         n_levels = vapply(n_stars, validation_level, 0, h = h, alpha = alpha),
          tried = length(tried), thinned = length(n_stars) < length(tried), curves = curves,
          curve_matrix = matrix(curve_matrix, length(tr$m)),
          stop = if (!is.null(v$m)) list(n_star = v$n_star, m = v$m, d = v$d))

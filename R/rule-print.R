@@ -39,7 +39,9 @@ print_trace <- function(tr, alpha, details) {
         simulation = paste0("envelopes simulated from ", tr$nsim, " searches, signal bands x ",
                             format_factor(tr$k)),
         given = paste0("the given envelope (", tr$detail, ")"))
-    lines <- paste0("Read from m = ", tr$first, " against ", bands, ".")
+    lines <- paste0("Read from m = ", tr$first, " against ", bands,
+                    if (identical(tr$method, "exact") && !is.null(tr$detail))
+                        paste0(" (", tr$detail, ")"), ".")
     if (!is.null(tr$condition)) {
         v <- tr$validation
         lines <- c(lines, paste0("Signal: ", tr$condition_text, "; levels exceeded there: ",
@@ -47,10 +49,14 @@ print_trace <- function(tr, alpha, details) {
                                  else "none", "."))
         lines <- c(lines, if (v$n_star <= tr$n)
             paste0("Superimposition stopped at n* = ", v$n_star, ": d(", v$m, ") = ",
-                   format(v$d, digits = 4), " above the ", format_level(1 - alpha),
-                   " envelope for n* (", format(v$band, digits = 4), ").")
+                   format(v$d, digits = 4), " above the ", format_level(v$level),
+                   " envelope for n* (", format(v$band, digits = 4), ")",
+                   if (v$level != 1 - alpha)
+                       ", read at the last step alone below the half-sample size", ".")
         else paste0("Superimposition reached n* = ", tr$n, " without leaving the ",
-                    format_level(1 - alpha), " envelopes: signal not confirmed."))
+                    format_level(1 - alpha), " envelopes (",
+                    format_level(1 - alpha / 100), " below the half-sample size ",
+                    half_sample(tr$n, tr$p), "): signal not confirmed."))
     }
     cat(strwrap(lines, exdent = 2), sep = "\n")
     if (details) {

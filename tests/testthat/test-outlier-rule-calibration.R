@@ -144,8 +144,12 @@ test_that("a level the simulation cannot resolve is read against the closed form
 })
 
 test_that("the factor of a smaller alpha is at least the factor of a larger one", {
-    entry <- list2env(list(key = "ladder-test", series = series, k = list()))
-    k <- vapply(c(0.05, 0.01), function(a) monotone_factor(entry, n, p, m0, a), 0)
-    expect_gte(k[2L], k[1L])
+    old <- options(forwardsearch.cache = FALSE)
+    on.exit(options(old))
+    many <- simulated_series(n, p, NULL, simulation_seeds(1000L, 5L), "random")
+    entry <- list2env(list(key = "ladder-test", series = many, k = list()))
+    own <- vapply(c(0.01, 0.005), function(a) calibrated_factor(many, n, p, m0, a), 0)
+    k <- vapply(c(0.01, 0.005), function(a) monotone_factor(entry, n, p, m0, a), 0)
+    expect_identical(k, c(own[1L], max(own)))
     expect_identical(factor_from_statistic(numeric(200), 0.05), NA_real_)
 })

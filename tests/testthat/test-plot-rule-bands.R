@@ -84,8 +84,9 @@ test_that("the resuperimposition plot names each envelope n* and the first step 
     many$signal <- 40L
     many$trace$validation$n_star <- 62L
     d <- drawn(plot(many))
-    named <- grep("^99% envelope, n\\* = ", d$texts, value = TRUE)
+    # below the half-sample size h = 40 the validation reads 99.99%
+    named <- grep("^99(\\.99)?% envelope, n\\* = ", d$texts, value = TRUE)
     expect_length(named, 10L)
-    expect_true(all(c("99% envelope, n* = 39", "99% envelope, n* = 62") %in% named))
+    expect_true(all(c("99.99% envelope, n* = 39", "99% envelope, n* = 62") %in% named))
     expect_true("(10 of the 24 n* tried)" %in% d$texts)
 })
