@@ -13,10 +13,12 @@ groups_share <- 0.25
 # beyond it with probability 1e-5 at most (about none of 100 steps).
 heavy_tail_share <- 0.5
 
-# A column taking at most this many distinct values makes the data
-# discrete, as do fewer distinct rows than the half-sample size h: the
-# distances tie and the subsets are chosen among the ties by their order.
+# A column taking at most few_values distinct values makes the data
+# discrete, as do rows repeated tie_multiplicity times on average (n at
+# least that many times the distinct rows): the distances tie and the
+# subsets are chosen among the ties by their order.
 few_values <- 5L
+tie_multiplicity <- 3
 
 # A subset of h or more units whose correlation matrix has a smallest to
 # largest eigenvalue ratio at most this (a smallest to largest singular
@@ -49,10 +51,10 @@ rule_notes <- function(search, units, sides, ref, signal, alpha) {
             "single population rather than outliers.")
     if (!is.na(signal) && !length(units))
         notes["unconfirmed"] <- paste0(
-            "No unit is declared because validation did not confirm the signal at m = ",
-            signal, ": the last values of d(m) stayed within the ", format_level(1 - alpha),
-            " envelopes of every sample size from n* = ",
-            max(signal - 1L, search$m0 + 2L), " to n = ", n, ".")
+            "Signal at m = ", signal, " but no unit declared: validation did not confirm it, ",
+            "as for no sample size n* from ", max(signal - 1L, search$m0 + 2L), " to ", n,
+            " did d(n* - 3), d(n* - 2) or d(n* - 1) leave the ", format_level(1 - alpha),
+            " envelope for n*.")
     notes
 }
 
@@ -91,10 +93,12 @@ flat_steps <- function(search, h) {
     S <- search$covariances
     if (!is.null(S) && search$p > 1L) {
         for (t in which(m >= h & !(m %in% flat))) {
-            s <- S[, , t]
-            if (!all(is.finite(s)) || any(diag(s) <= 0))
+            # On the user's scale a covariance may overflow or underflow
+            # (see to_safe_scale()): such a step is not judged.
+            corr <- suppressWarnings(stats::cov2cor(S[, , t]))
+            if (!all(is.finite(corr)))
                 next
-            values <- eigen(stats::cov2cor(s), symmetric = TRUE, only.values = TRUE)$values
+            values <- eigen(corr, symmetric = TRUE, only.values = TRUE)$values
             if (!(values[search$p] > exact_fit_tolerance * values[1L]))
                 flat <- c(flat, m[t])
         }
@@ -106,15 +110,15 @@ flat_steps <- function(search, h) {
 row_keys <- function(x) do.call(paste, c(as.data.frame(x), sep = "\r"))
 
 # Whether the data take few distinct values: columns with at most
-# few_values of them, or fewer distinct rows than h.
+# few_values of them, or at most n / tie_multiplicity distinct rows.
 discrete_note <- function(x, h) {
     values <- apply(x, 2L, function(col) length(unique(col)))
     keys <- row_keys(x)
     rows <- sum(!duplicated(keys))
     why <- character()
-    # Fewer distinct rows than h because one row repeats h times or more is
-    # the exact fit, said apart.
-    if (rows < h && max(tabulate(match(keys, keys))) < h)
+    # Few distinct rows because one row repeats h times or more is the
+    # exact fit, said apart.
+    if (rows * tie_multiplicity <= nrow(x) && max(tabulate(match(keys, keys))) < h)
         why <- paste(rows, "distinct rows among", nrow(x), "units")
     few <- values <= few_values
     if (any(few))

@@ -1,7 +1,9 @@
 # Printing the outlier rule's result and its trace.
 
-# 'notes': whether to say which steps had singular fits (a search's own
-# print says it already); 'details': whether to show the trace's table.
+# 'notes': whether to say which steps had singular fits and which rows were
+# left out for missing values (a search's own print says it already);
+# 'details': whether to show the trace's table. The doubts of x$notes are
+# always shown, beside the declared units.
 print.fs_outliers <- function(x, header = TRUE, notes = header, details = header, ...) {
     if (header)
         cat("Forward search outlier detection (alpha = ", x$alpha, ")\n", sep = "")
@@ -13,8 +15,9 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
     if (is.na(x$signal)) {
         cat("No signal: no outliers among the", x$n, "units\n")
     } else if (!length(x$units)) {
-        cat("Signal at m = ", x$signal, ", not confirmed: no outliers\n", sep = "")
-        print_notes(x$notes["unconfirmed"])
+        if (!"unconfirmed" %in% names(x$notes))
+            cat("Signal at m = ", x$signal, ", not confirmed: no outliers\n", sep = "")
+        else cat(strwrap(x$notes["unconfirmed"], exdent = 2), sep = "\n")
     } else {
         cat("Signal at m = ", x$signal, "; ", x$homogeneous, " units homogeneous, ",
             length(x$units), if (length(doubts)) " declared outlying, with doubts:"
@@ -23,7 +26,7 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
         print_notes(unit_numbering_note(x))
     }
     print_notes(doubts)
-    if (length(x$na.action))
+    if (notes && length(x$na.action))
         print_notes(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
                            " (", format_rows(names(x$na.action)), ")."))
     if (!is.null(x$trace))

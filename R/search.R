@@ -34,7 +34,8 @@ fs_monitor <- function() monitor_names
 fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
                       seed = NULL, envelope = "auto", cores = NULL, na.action = na.fail) {
     call <- match.call()
-    x <- check_search_data(x, extra_rows = 1L, na.action = check_na_action(na.action))
+    na.action <- check_na_action(na.action)
+    x <- check_search_data(x, extra_rows = 1L, na.action = na.action)
     # The rows left out for missing values, as stats::na.omit() gives them.
     omitted_rows <- attr(x, "na.action")
     attr(x, "na.action") <- NULL

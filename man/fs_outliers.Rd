@@ -44,7 +44,7 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
 \item{x, object}{an \code{"fs_outliers"} object.}
 \item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{header, notes, details}{what \code{print} shows: the heading, the
-  singular steps, the table of steps beyond each band. The notes of the
+  singular steps and the rows left out for missing values, the table of steps beyond each band. The notes of the
   result (see Doubts) are always shown.}
 \item{main, ...}{title of the plot; further graphical arguments.}
 }
