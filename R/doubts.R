@@ -8,9 +8,11 @@
 # More than this share of the units declared: the data may hold groups.
 groups_share <- 0.25
 
-# d(m) above the 99.999% band at more than this share of the steps read:
-# the tails look heavier than normal. Under normal data each step lies
-# beyond it with probability 1e-5 at most (about none of 100 steps).
+# d(m) above the 99.999% band at more than this share of the steps read
+# before the homogeneous size: the tails look heavier than normal (said
+# where the units declared do not already point to groups). Under normal
+# data each step lies beyond it with probability 1e-5 at most (about none
+# of 100 steps).
 heavy_tail_share <- 0.5
 
 # A column taking at most few_values distinct values makes the data
@@ -29,9 +31,10 @@ exact_fit_tolerance <- 1e-10
 # The notes on the rule's answer for a search: a named character vector,
 # empty when there is no doubt. 'units' are the declared units, 'sides' the
 # sides of d(m) of each step to the bands of ref$levels (NA for steps not
-# read), 'signal' the subset size of the signal (NA: none), 'alpha' the
-# level of the validation's envelopes.
-rule_notes <- function(search, units, sides, ref, signal, alpha) {
+# read), 'signal' the subset size of the signal (NA: none), 'homogeneous'
+# the size of the homogeneous part, 'alpha' the level of the validation's
+# envelopes.
+rule_notes <- function(search, units, sides, ref, signal, homogeneous, alpha) {
     n <- search$n
     h <- ceiling((n + search$p + 1) / 2)
     notes <- c(character(), exact_fit = exact_fit_note(search, h),
@@ -41,12 +44,17 @@ rule_notes <- function(search, units, sides, ref, signal, alpha) {
             length(units), " of ", n, " units are declared, more than a quarter: the data may ",
             "hold groups rather than outliers; fs_random_starts() shows whether searches from ",
             "many starts find them.")
+    # The steps read inside the homogeneous part: outliers entering after it
+    # raise d(m) there whatever the tails.
+    inside <- search$m[seq_len(nrow(sides))] < homogeneous
     j <- match(0.99999, ref$levels)
-    read <- sum(!is.na(sides[, j]))
-    above <- sum(sides[, j] > 0, na.rm = TRUE)
-    if (read > 0L && above > heavy_tail_share * read)
+    read <- sum(!is.na(sides[inside, j]))
+    above <- sum(sides[inside, j] > 0, na.rm = TRUE)
+    # Many units declared read as groups first.
+    if (is.na(notes["groups"]) && read > 0L && above > heavy_tail_share * read)
         notes["heavy_tails"] <- paste0(
-            "d(m) lies above the 99.999% band at ", above, " of the ", read, " steps read: ",
+            "d(m) lies above the 99.999% band at ", above, " of the ", read, " steps read",
+            if (homogeneous < n) paste0(" before m = ", homogeneous), ": ",
             "the tails look heavier than normal, so the units declared may be the tail of a ",
             "single population rather than outliers.")
     if (!is.na(signal) && !length(units))

@@ -233,7 +233,9 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = rule_sims(alph
         units <- which(!inside)
     }
     trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
-    notes <- if (length(d)) rule_notes(search, units, sides, ref, signal, alpha) else character()
+    notes <- character()
+    if (length(d))
+        notes <- rule_notes(search, units, sides, ref, signal, homogeneous, alpha)
     doubts <- notes[names(notes) %in% c("exact_fit", "discrete")]
     if (length(doubts))
         warning(paste(doubts, collapse = " "), call. = FALSE)

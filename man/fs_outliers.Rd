@@ -168,8 +168,8 @@ The size in outlier-free normal samples is measured by
 \code{bench/rule-size.R} (\code{bench/RULE.md}).
 }
 \section{Doubts}{
-Some answers of the rule are not what they seem. The result carries a
-\code{note} for each of these, one plain sentence, and \code{print} shows
+Some answers of the rule are not what they seem. The result carries an
+entry of \code{notes} for each of these, one plain sentence, and \code{print} shows
 it beside the declared units, which it then calls \emph{declared
 outlying, with doubts}:
 \describe{
@@ -184,23 +184,31 @@ outlying, with doubts}:
   (\code{robustbase::covMcd} reports such an exact fit too). Also a
   warning.}
 \item{\code{discrete}}{the data take few distinct values: a column with
-  at most 5 of them, or fewer distinct rows than \eqn{h} (unless one row
-  repeated \eqn{h} times, an exact fit, is why). Distances tie, the subsets
+  at most 5 of them, or rows repeated 3 times or more on average (at most
+  \eqn{n / 3} distinct rows, unless one row repeated \eqn{h} times, an
+  exact fit, is why). Distances tie, the subsets
   are chosen among the ties, and the normal envelopes do not hold. Also a
   warning.}
 \item{\code{groups}}{more than a quarter of the units declared: the data
   may hold groups rather than outliers (the numeric columns of \code{iris},
-  with the 50 units of setosa set apart); \code{\link{fs_random_starts}}
+  with 49 of the 50 units of setosa declared); \code{\link{fs_random_starts}}
   shows whether searches from many starts find them.}
 \item{\code{heavy_tails}}{\eqn{d(m)} above the 99.999\% band at more than
-  half of the steps read (under normal data each step lies above it with
-  probability \eqn{10^{-5}}{1e-5}): the tails look heavier than normal, and
-  the declared units may be the tail of one population.}
+  half of the steps read before the homogeneous size (under normal data
+  each step lies above it with probability \eqn{10^{-5}}{1e-5}; the steps
+  after it are left out, as outliers entering raise \eqn{d(m)} there): the
+  tails look heavier than normal, and the declared units may be the tail
+  of one population (a multivariate \eqn{t} on 3 degrees of freedom,
+  \eqn{n = 500, p = 4}, in ten samples of ten). Not said where
+  \code{groups} is.}
 \item{\code{unconfirmed}}{a signal that validation did not confirm: no
   unit is declared, and the note says why in one sentence.}
 }
-On outlier-free normal samples (50 at \eqn{n = 100, p = 3}, 20 at
-\eqn{n = 500, p = 4}) none of the first four notes appears.
+The thresholds (a quarter, a half, 5 values, rows repeated 3 times on
+average, \eqn{10^{-10}}{1e-10}) are set once in the package. On
+outlier-free normal samples (50 at \eqn{n = 100, p = 3}, 20 at
+\eqn{n = 500, p = 4}), and on normal samples with 10\% of scattered
+outliers (10 at \eqn{n = 200, p = 3}), none of the notes appears.
 }
 \value{
 An object of class \code{"fs_outliers"}: \code{units} (an unnamed integer

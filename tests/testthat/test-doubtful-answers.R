@@ -64,16 +64,13 @@ test_that("many units declared point to groups, and d(m) far above its band to h
         list(out = fs_search(groups, envelope = "exact")$outliers, note = "groups",
              says = "30 of 100 units are declared, more than a quarter"),
         list(out = fs_search(t3)$outliers, note = "heavy_tails",
-             says = "above the 99.999% band at [0-9]+ of the 247 steps read: the tails look heavier than normal"))
+             says = "above the 99.999% band at [0-9]+ of the [0-9]+ steps read before m = [0-9]+: the tails look heavier than normal"))
     for (case in cases) {
         expect_identical(names(case$out$notes), case$note)
         expect_match(printed(case$out), case$says)
     }
     # All of iris's setosa, and no other.
     expect_setequal(iris_fit$outliers$units, which(iris$Species == "setosa")[-42])
-    # The heavy-tail note counts the steps above the band as the trace does.
-    tr <- fs_search(t3)$outliers$trace
-    expect_gt(tr$exceedances$steps[tr$exceedances$level == "99.999%"], sum(tr$m >= tr$first) / 2)
 })
 
 test_that("a signal that validation does not confirm says why in one sentence", {
