@@ -61,8 +61,7 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous, alpha) {
         notes["unconfirmed"] <- paste0(
             "Signal at m = ", signal, " but no unit declared: validation did not confirm it, ",
             "as for no sample size n* from ", max(signal - 1L, search$m0 + 2L), " to ", n,
-            " did d(n* - 3), d(n* - 2) or d(n* - 1) leave the ", format_level(1 - alpha),
-            " envelope for n*.")
+            " did the last values of d(m) before n* leave the envelope for n*.")
     notes
 }
 

@@ -83,8 +83,8 @@ test_that("a signal that validation does not confirm says why in one sentence", 
     expect_match(printed(out),
                  paste0("\\(alpha = 0.01\\) Signal at m = ", out$signal, " but no unit declared: validation did not ",
                         "confirm it, as for no sample size n\\* from ", out$signal - 1L,
-                        " to 100 did d\\(n\\* - 3\\), d\\(n\\* - 2\\) or d\\(n\\* - 1\\) ",
-                        "leave the 99% envelope for n\\*\\. Read from"))
+                        " to 100 did the last values of d\\(m\\) before n\\* leave the envelope ",
+                        "for n\\*\\. Read from"))
 })
 
 test_that("clean normal samples carry no note", {
