@@ -20,6 +20,7 @@ search_scale_fits <- function(data, start, scaled, means = NULL, covariances = N
 # measures them: the square root of the squared Mahalanobis distance, under
 # S / det(S)^(1/p) when scaled. x, center and S on one scale.
 fit_distances <- function(x, center, S, scaled) {
+    S <- as.matrix(S)  # one variable: a 1 x 1 covariance drops to a number
     d <- sqrt(stats::mahalanobis(x, center, S))
     if (scaled)
         d <- d * det(S)^(1 / (2 * ncol(x)))
@@ -96,7 +97,7 @@ recomputed_subset <- function(search, m) {
     if (is.null(search$means) || is.null(search$covariances) || is.null(search$nextDistance) ||
         m >= search$n || previous < 1L || !is.null(magnitude_exponents(search$data)))
         return(NULL)
-    S <- search$covariances[, , previous]
+    S <- matrix(search$covariances[, , previous], search$p, search$p)
     if (!all(is.finite(S)) || rcond(S) < 1e-6)
         return(NULL)
     d <- fit_distances(search$data, search$means[previous, ], S, search$scaled)

@@ -20,8 +20,9 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
 \arguments{
 \item{fit}{a result of \code{\link{fs_search}} that monitors \code{"minOutside"}.}
 \item{alpha}{the level of the confirmation band and of the last-step bound.}
-\item{envelope}{the bands read: \code{"auto"} (simulated for \eqn{n \le 200}{n <= 200},
-  the closed form above), \code{"exact"} (closed form), \code{"simulation"}
+\item{envelope}{the bands read: \code{"auto"} (simulated for \eqn{n \le 200}{n <= 200}
+  and \eqn{\alpha \ge 0.001}{alpha >= 0.001}, or with \code{nsim} given, the closed form
+  otherwise), \code{"exact"} (closed form), \code{"simulation"}
   (searches of standard normal samples from the fit's start rule and size), or
   an \code{\link{fs_envelope}} for the fit's \eqn{n}, \eqn{p} and \eqn{m_0}{m0}
   holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
@@ -30,7 +31,11 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
   of \code{alpha}: the smallest multiple of 100, and at least 1000, with
   \eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2} \le \alpha / 4}{(alpha (1 - alpha) / nsim)^(1/2) <= alpha / 4},
   1600 for \eqn{\alpha}{alpha} = 1\% (what \code{fs_search} uses), 16000 for
-  0.1\% (see Details).}
+  0.1\% (see Details). Simulated searches resolve \code{alpha} when at least
+  ten of them lie beyond the factor of the bands, \eqn{\alpha n_{sim} \ge 10}{alpha nsim >= 10};
+  where they do not, or where no simulated search is declared at any
+  factor, the rule reads the closed form (with a warning where
+  \code{envelope = "simulation"} was asked for) and its trace says why.}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
   for the plan of \code{future::plan()} (needs \pkg{future.apply}). With
@@ -132,7 +137,15 @@ and the search is read against each; the first \eqn{n^*}{n*} for which one of
 the last three values \eqn{d(n^* - 3), d(n^* - 2), d(n^* - 1)}{d(n* - 3), d(n* - 2), d(n* - 1)}
 leaves the \eqn{1 - \alpha}{1 - alpha} envelope gives \eqn{n^* - 1}{n* - 1}
 homogeneous units, those of the subset of that size; the others are
-outlying. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
+outlying. Below the half-sample size \eqn{h = \lceil (n + p + 1) / 2 \rceil}{h = ceiling((n + p + 1) / 2)},
+where a confirmation would declare most of the units, it needs stronger
+evidence: \eqn{d(n^* - 1)}{d(n* - 1)} alone is read, against the
+\eqn{1 - \alpha / 100}{1 - alpha / 100} envelope. There the closed form falls short of
+simulated envelopes two and three steps before its end (at \eqn{n^* = 23, p = 8}{n* = 23, p = 8}
+the 99.99\% envelope at \eqn{m = n^* - 3}{m = n* - 3} is 9.4 against 12.5 from 20000
+simulated searches) but not at its last step, and one early spike of a
+search from \eqn{p + 1} units, a false alarm, confirmed itself and declared
+most of an outlier-free sample. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
 With simulated bands the envelope for \eqn{n^*}{n*} is the closed form times
 the ratio of the simulated to the closed-form \eqn{1 - \alpha}{1 - alpha} band for
 \eqn{n} at the same distance from the end of the search.
