@@ -32,11 +32,10 @@ exact_fit_tolerance <- 1e-10
 # empty when there is no doubt. 'units' are the declared units, 'sides' the
 # sides of d(m) of each step to the bands of ref$levels (NA for steps not
 # read), 'signal' the subset size of the signal (NA: none), 'homogeneous'
-# the size of the homogeneous part, 'alpha' the level of the validation's
-# envelopes.
-rule_notes <- function(search, units, sides, ref, signal, homogeneous, alpha) {
+# the size of the homogeneous part.
+rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
     n <- search$n
-    h <- ceiling((n + search$p + 1) / 2)
+    h <- half_sample(n, search$p)
     notes <- c(character(), exact_fit = exact_fit_note(search, h),
                discrete = discrete_note(search$data, h))
     if (length(units) > groups_share * n)

@@ -260,7 +260,7 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
     trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
     notes <- character()
     if (length(d))
-        notes <- rule_notes(search, units, sides, ref, signal, homogeneous, alpha)
+        notes <- rule_notes(search, units, sides, ref, signal, homogeneous)
     doubts <- notes[names(notes) %in% c("exact_fit", "discrete")]
     if (length(doubts))
         warning(paste(doubts, collapse = " "), call. = FALSE)
