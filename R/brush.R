@@ -152,7 +152,7 @@ brush_search_data <- function(x, max_lines, cells, title) {
     m <- x$m
     notes <- character()
     signal <- if (!is.null(x$outliers) && !is.na(x$outliers$signal)) x$outliers$signal
-    outliers <- if (!is.null(x$outliers)) x$outliers$units else integer()
+    outliers <- if (!is.null(x$outliers)) x$outliers$index else integer()
 
     # Trajectories: every unit while they number at most max_lines, else
     # the declared outliers, the units furthest at the last step and an even

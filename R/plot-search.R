@@ -272,7 +272,7 @@ distance_plot_parts <- function(x, highlight, labels, ylim = NULL) {
     steps <- ncol(d)
     declared <- is.null(highlight) && !is.null(x$outliers) && length(x$outliers$units) > 0L
     if (is.null(highlight)) {
-        highlight <- if (declared) x$outliers$units
+        highlight <- if (declared) x$outliers$index
             else if (!is.null(x$joined))
                 sort(order(x$joined, decreasing = TRUE)[seq_len(min(5L, x$n))])
             else integer()

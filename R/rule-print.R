@@ -1,7 +1,9 @@
 # Printing the outlier rule's result and its trace.
 
-# 'notes': whether to say which steps had singular fits (a search's own
-# print says it already); 'details': whether to show the trace's table.
+# 'notes': whether to say which steps had singular fits and which rows were
+# left out for missing values (a search's own print says it already);
+# 'details': whether to show the trace's table. The doubts of x$notes are
+# always shown, beside the declared units.
 print.fs_outliers <- function(x, header = TRUE, notes = header, details = header, ...) {
     if (header)
         cat("Forward search outlier detection (alpha = ", x$alpha, ")\n", sep = "")
@@ -9,23 +11,62 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
         cat(strwrap(paste0("Singular fits at m = ", format_steps(x$singular$m),
                            ": their minimum distances outside are NA and give no signal")),
             sep = "\n")
+    doubts <- x$notes[names(x$notes) != "unconfirmed"]
     if (is.na(x$signal)) {
         cat("No signal: no outliers among the", x$n, "units\n")
     } else if (!length(x$units)) {
-        cat("Signal at m = ", x$signal, ", not confirmed: no outliers\n", sep = "")
+        if (!"unconfirmed" %in% names(x$notes))
+            cat("Signal at m = ", x$signal, ", not confirmed: no outliers\n", sep = "")
+        else cat(strwrap(x$notes["unconfirmed"], exdent = 2), sep = "\n")
     } else {
         cat("Signal at m = ", x$signal, "; ", x$homogeneous, " units homogeneous, ",
-            length(x$units), " outlying:\n", sep = "")
+            length(x$units), if (length(doubts)) " declared outlying, with doubts:"
+                             else " outlying:", "\n", sep = "")
         cat(wrap_names(x$names), sep = "\n")
+        print_notes(unit_numbering_note(x))
     }
+    print_notes(doubts)
+    if (notes && length(x$na.action))
+        print_notes(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
+                           " (", format_rows(names(x$na.action)), ")."))
     if (!is.null(x$trace))
         print_trace(x$trace, x$alpha, details)
     invisible(x)
 }
 
-# Every unit with its name and whether it is outlying.
+# Notes, each a paragraph wrapped to the width.
+print_notes <- function(notes) {
+    for (note in notes[!is.na(notes)])
+        cat(strwrap(paste("Note:", note), exdent = 2), sep = "\n")
+}
+
+# Where the declared units' names are not their numbers: which is which,
+# once, with the numbers held in $units (rows of the data) and $index
+# (among the units searched, where rows were left out).
+unit_numbering_note <- function(x) {
+    if (identical(x$names, as.character(x$units)) && identical(x$units, x$index))
+        return(NULL)
+    numbers <- function(u) paste0(paste(utils::head(u, 5L), collapse = ", "),
+                                  if (length(u) > 5L) ", ...")
+    paste0("units are listed by row name; $units holds their row numbers in the data (",
+           numbers(x$units), ")",
+           if (!identical(x$units, x$index))
+               paste0(", $index their numbers among the units searched (", numbers(x$index), ")"),
+           "; plots take them by name, as highlight = ", quoted_names(utils::head(x$names, 2L)),
+           ".")
+}
+
+# Every row of the data given to fs_search(): its number, its name and
+# whether it is outlying (NA for the rows left out for missing values).
 as.data.frame.fs_outliers <- function(x, row.names = NULL, optional = FALSE, ...) {
-    data.frame(unit = seq_len(x$n), name = x$unit_names, outlying = seq_len(x$n) %in% x$units,
+    rows <- if (!is.null(x$rows)) x$rows else seq_len(x$n)
+    total <- x$n + length(x$na.action)
+    name <- character(total)
+    name[rows] <- x$unit_names
+    name[x$na.action] <- names(x$na.action)
+    outlying <- rep(NA, total)
+    outlying[rows] <- seq_len(x$n) %in% x$index
+    data.frame(unit = seq_len(total), name = name, outlying = outlying,
                row.names = row.names, stringsAsFactors = FALSE)
 }
 

@@ -258,10 +258,24 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
         units <- which(!inside)
     }
     trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
+    notes <- character()
+    if (length(d))
+        notes <- rule_notes(search, units, sides, ref, signal, homogeneous)
+    doubts <- notes[names(notes) %in% c("exact_fit", "discrete")]
+    if (length(doubts))
+        warning(paste(doubts, collapse = " "), call. = FALSE)
     names <- rownames(search$data)
-    structure(list(units = units, names = names[units], signal = signal,
+    # Units by their row numbers in the data given to fs_search(), and a flag
+    # for every one of those rows (NA for the rows left out for missing
+    # values); 'index' numbers them among the units searched.
+    rows <- input_rows(n, search$na.action)
+    outlying <- rep(NA, n + length(search$na.action))
+    outlying[rows] <- seq_len(n) %in% units
+    structure(list(units = rows[units], names = names[units], signal = signal,
                    homogeneous = homogeneous, alpha = alpha, n = n, unit_names = names,
-                   singular = search$singular, steps = length(search$m), trace = trace),
+                   singular = search$singular, steps = length(search$m), trace = trace,
+                   notes = notes, index = units, outlying = outlying, rows = rows,
+                   na.action = search$na.action),
               class = "fs_outliers")
 }
 

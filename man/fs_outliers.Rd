@@ -49,7 +49,9 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
 \item{x, object}{an \code{"fs_outliers"} object.}
 \item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{header, notes, details}{what \code{print} shows: the heading, the
-  singular steps, the table of steps beyond each band.}
+  singular steps and the rows left out for missing values, the table of
+  steps beyond each band. The notes of the result (see Doubts) are always
+  shown.}
 \item{main, ylim, ...}{title and y range of the plot (by default cut to the
   data, see Trace); further graphical arguments.}
 }
@@ -191,18 +193,75 @@ applies the rule at every \eqn{n} whenever it monitors \code{"minOutside"}.
 The size in outlier-free normal samples is measured by
 \code{bench/rule-size.R} (\code{bench/RULE.md}).
 }
+\section{Doubts}{
+Some answers of the rule are not what they seem. The result carries an
+entry of \code{notes} for each of these, one plain sentence, and \code{print} shows
+it beside the declared units, which it then calls \emph{declared
+outlying, with doubts}:
+\describe{
+\item{\code{exact_fit}}{\eqn{h = \lceil (n + p + 1)/2 \rceil}{h = ceiling((n + p + 1)/2)}
+  or more units lie on a hyperplane: a row repeated \eqn{h} or more times,
+  a column taking one value on \eqn{h} or more units, or a subset of the
+  search of \eqn{h} or more units whose fit is singular or nearly so (a
+  ratio of smallest to largest eigenvalue of its correlation matrix at most
+  \eqn{10^{-10}}{1e-10}, that of its centred, scaled data at most
+  \eqn{10^{-5}}{1e-5}). The distances then measure departures from the
+  hyperplane and the declared units need not be outliers
+  (\code{robustbase::covMcd} reports such an exact fit too). Also a
+  warning.}
+\item{\code{discrete}}{the data take few distinct values: a column with
+  at most 5 of them, or rows repeated 3 times or more on average (at most
+  \eqn{n / 3} distinct rows, unless one row repeated \eqn{h} times, an
+  exact fit, is why). Distances tie, the subsets
+  are chosen among the ties, and the normal envelopes do not hold. Also a
+  warning.}
+\item{\code{groups}}{more than a quarter of the units declared: the data
+  may hold groups rather than outliers (the numeric columns of \code{iris},
+  with 49 of the 50 units of setosa declared); \code{\link{fs_random_starts}}
+  shows whether searches from many starts find them.}
+\item{\code{heavy_tails}}{\eqn{d(m)} above the 99.999\% band at more than
+  half of the steps read before the homogeneous size (under normal data
+  each step lies above it with probability \eqn{10^{-5}}{1e-5}; the steps
+  after it are left out, as outliers entering raise \eqn{d(m)} there): the
+  tails look heavier than normal, and the declared units may be the tail
+  of one population (a multivariate \eqn{t} on 3 degrees of freedom,
+  \eqn{n = 500, p = 4}, in ten samples of ten). Not said where
+  \code{groups} is.}
+\item{\code{unconfirmed}}{a signal that validation did not confirm: no
+  unit is declared, and the note says why in one sentence.}
+}
+The thresholds (a quarter, a half, 5 values, rows repeated 3 times on
+average, \eqn{10^{-10}}{1e-10}) are set once in the package. On
+outlier-free normal samples (50 at \eqn{n = 100, p = 3}, 20 at
+\eqn{n = 500, p = 4}), and on normal samples with 10\% of scattered
+outliers (10 at \eqn{n = 200, p = 3}), none of the notes appears.
+}
 \value{
 An object of class \code{"fs_outliers"}: \code{units} (an unnamed integer
-vector of 1-based unit numbers, the same whether or not the search
-monitored the membership), their \code{names} (the data's row names), \code{signal} (the subset size of the signal, \code{NA} if none),
-\code{homogeneous} (the size of the homogeneous part), \code{alpha} and
-\code{trace} (as above).
+vector of the declared units' row numbers in the data given to
+\code{\link{fs_search}}, the same whether or not the search monitored the
+membership), their \code{names} (the data's row names), \code{index}
+(their numbers among the \eqn{n} units searched: \code{units} unless rows
+were left out for missing values), \code{outlying} (a logical flag for
+every row of the data given to \code{fs_search}, \code{NA} for the rows
+left out, as the weights of \code{robustbase::covMcd} are), \code{rows}
+(the row number of each unit searched), \code{na.action} (as in
+\code{\link{fs_search}}), \code{signal} (the subset size of the signal,
+\code{NA} if none), \code{homogeneous} (the size of the homogeneous part),
+\code{alpha}, \code{notes} (a character vector named by the doubts of
+the Doubts section that hold, empty when none does) and \code{trace} (as
+above).
 Printed, the outlying units are listed by name, separated by commas and
 wrapped between names only (names holding a comma, a quote or space at
-either end are quoted).
+either end are quoted). Where the names are not the row numbers in
+\code{units}, or those differ from \code{index}, a line says which is
+which and how to give the units to the plots by name, as
+\code{highlight = c("111", "116")}.
 
-\code{as.data.frame} gives one row per unit: \code{unit} (1-based),
-\code{name} and \code{outlying} (\code{TRUE} for the outlying units).
+\code{as.data.frame} gives one row per row of the data given to
+\code{fs_search}: \code{unit} (its row number), \code{name} and
+\code{outlying} (\code{TRUE} for the outlying units, \code{NA} for rows
+left out for missing values).
 }
 \references{
 Riani, M., Atkinson, A. C. and Cerioli, A. (2009) Finding an unknown number
