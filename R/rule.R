@@ -195,6 +195,10 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = rule_sims(alph
     m0 <- search$m0
     m <- search$m[-length(search$m)]
     d <- unname(search$minOutside)
+    # One step (m0 = n - 1) leaves no sample size n* >= m0 + 2 to confirm a
+    # signal with: no outliers, read as no step at all, as for m0 = n.
+    if (length(d) < 2L)
+        d <- numeric()
     ref <- if (length(d)) reference_bands(n, p, m0, m, alpha, envelope, simulated_start(search),
                                           identical(search$start_size, "rule"), search$scaled,
                                           nsim, cores, cluster)
