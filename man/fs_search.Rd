@@ -30,7 +30,12 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   or a method: \code{"boxplot"} (units inside the robust bivariate boxplots of
   every pair of variables, see \code{\link{fs_boxplot}}), \code{"mcd"} (the
   units closest to the minimum covariance determinant fit of
-  \code{robustbase::covMcd}; needs \pkg{robustbase}), or \code{"random"}.}
+  \code{robustbase::covMcd}, fitted to the columns centred at their medians
+  and divided by their standard deviations, which gives the same units
+  wherever the data lie; needs \pkg{robustbase}; an error names the other
+  starts where that fit is singular, more than half of the units lying on a
+  hyperplane, as with binary or rare indicator variables), or
+  \code{"random"}.}
 \item{m0}{the size of the start, between \eqn{p + 1} and \eqn{n}. By default
   what the method gives: the boxplot core, a tenth of the units for
   \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
