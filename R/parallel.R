@@ -8,28 +8,42 @@
 # or above FD_SETSIZE (1024); 256 children stay well below it.
 max_forks <- 256L
 
-# 'cores' lowered, with a message, to the machine's cores (and max_forks):
-# the native searches are bound by the processor, so more processes than
-# cores only add memory and descriptors.
+# The CPUs this process may run on: parallelly's count where it is
+# installed (the affinity mask, cgroup limits, a scheduler's allocation,
+# options(mc.cores), R CMD check's limit), else the machine's cores within
+# the affinity mask, where the platform has one (mcaffinity()); NA when
+# neither is known. detectCores() alone counts the cores of the machine,
+# which a container or taskset may not let this process use.
+available_cores <- function() {
+    if (requireNamespace("parallelly", quietly = TRUE))
+        return(as.integer(parallelly::availableCores()))
+    detected <- parallel::detectCores()
+    allowed <- tryCatch(length(parallel::mcaffinity()), error = function(e) 0L)
+    if (allowed > 0L) as.integer(min(detected, allowed, na.rm = TRUE)) else detected
+}
+
+# 'cores' lowered, with a message, to the CPUs this process may use (and
+# max_forks): the native searches are bound by the processor, so more
+# processes than CPUs only add memory and descriptors.
 usable_cores <- function(cores) {
     if (cores == 1L)
         return(cores)  # detectCores() may run a shell command
-    detected <- parallel::detectCores()
-    bound <- if (is.na(detected)) max_forks else min(detected, max_forks)
+    available <- available_cores()
+    bound <- if (is.na(available)) max_forks else min(available, max_forks)
     if (cores <= bound)
         return(cores)
     message("'cores' = ", cores, " is more than ",
             if (bound == max_forks)
                 paste0(max_forks, ", the most processes forked at once")
-            else paste("the", bound, "cores of this machine"),
+            else paste("the", plural(bound, "CPU"), "this process may run on"),
             ": using ", bound)
     bound
 }
 
 # The processes the outlier rule's simulation forks by default: the option
-# forwardsearch.cores, else the machine's cores up to 8 (more rarely pay
-# for the memory of the forks on a shared machine), and up to 2 where
-# R CMD check limits the cores (_R_CHECK_LIMIT_CORES_, which makes
+# forwardsearch.cores, else the CPUs this process may use up to 8 (more
+# rarely pay for the memory of the forks on a shared machine), and up to 2
+# where R CMD check limits the cores (_R_CHECK_LIMIT_CORES_, which makes
 # mclapply refuse more); 1 on Windows, which cannot fork.
 default_cores <- function() {
     cores <- getOption("forwardsearch.cores")
@@ -38,10 +52,10 @@ default_cores <- function() {
                                         arg = "forwardsearch.cores")))
     if (.Platform$OS.type == "windows")
         return(1L)
-    detected <- parallel::detectCores()
+    available <- available_cores()
     limit <- tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_"))
     bound <- if (nzchar(limit) && limit != "false") 2L else 8L
-    if (is.na(detected)) 1L else as.integer(min(bound, detected))
+    if (is.na(available)) 1L else as.integer(min(bound, available))
 }
 
 # Where the outlier rule's simulated searches run, as list(cores, cluster):

@@ -40,8 +40,11 @@ fs_groups(x, m = NULL)
   every worker uses the same BLAS and LAPACK (on the same kind of processor,
   for OpenBLAS).}
 \item{cores}{the number of forked processes (\code{parallel::mclapply}); at
-  most one per chunk is started. A request above
-  \code{parallel::detectCores()}, or in any case above 256 (which keeps the
+  most one per chunk is started. A request above the CPUs this process may
+  run on (\code{parallelly::availableCores()} where \pkg{parallelly} is
+  installed, which counts the affinity mask and cgroup limits, else
+  \code{parallel::detectCores()} within the affinity mask of
+  \code{parallel::mcaffinity()}), or in any case above 256 (which keeps the
   pipes to the processes within what \code{select()} can wait on), is
   lowered to that bound with a message; the result does not change.}
 \item{cluster}{a cluster from \code{parallel::makeCluster}, which may span

@@ -64,7 +64,8 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   By default (\code{NULL}) the workers of the plan of \code{future::plan()}
   when one other than sequential is set and \pkg{future.apply} is installed,
   else as many processes as the option \code{forwardsearch.cores} says, by
-  default \code{min(8, parallel::detectCores())} (1 on Windows). The result
+  default 8 or the CPUs this process may run on, if fewer (1 on Windows;
+  see \code{\link{fs_outliers}}). The result
   does not depend on it.}
 \item{seed}{an integer seed for \code{start = "random"} and for the random subsets of
   \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
