@@ -46,7 +46,9 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   default all of them while \eqn{n (n - m_0 + 1) \le 10^6}{n (n - m0 + 1) <= 1e6}
   (up to about \eqn{n = 1000}); beyond that the two \eqn{n \times T}{n x T}
   statistics, \code{"distances"} and \code{"membership"}, are left out, with a
-  message, and \code{print} says so. The plot of the distances searches again
+  message, and \code{print} says so. They take 12 bytes a unit and step in the
+  result, and about three times as much while the search runs (the native
+  arrays, the copies \code{.C} returns and their shaping into matrices). The plot of the distances searches again
   with them while \eqn{n T \le 4 \times 10^6}{n T <= 4e6}. Where
   \code{"minOutside"} is monitored, so are \code{"means"},
   \code{"covariances"} and \code{"nextDistance"}, which the outlier rule reads
