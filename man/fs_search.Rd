@@ -86,8 +86,17 @@ computation is native code: one QR factorisation of the centred subset, one
 triangular solve of all units and a sort per step. Subset means are formed
 by pairwise summation in subset order (the order of the distances at the
 step before), and the library is compiled without fused multiply-add, so
-with a given BLAS and LAPACK the results are reproducible to the last bit:
-from run to run and, with OpenBLAS, whatever its number of threads.
+with a given BLAS and LAPACK, run with a given number of threads, the
+results are reproducible to the last bit from run to run. The number of
+OpenBLAS threads is not part of that: OpenBLAS splits a large product or
+factorisation between its threads in pieces that depend on their number,
+so the last bits of some distances, determinants and covariances change
+with it (in a search of 300 units on 10 variables, 486 of its 87 000
+distances between 1 and 4 threads). The subsets, and so the declared
+outliers, stay the same unless a distance at the subset's boundary is tied
+up to rounding, as under another library (below); for results identical
+to the last bit across machines and runs, fix the thread count (as
+\env{OPENBLAS_NUM_THREADS=1}) or use the reference BLAS.
 
 The factorisation, the solve and the products are those of the BLAS and
 LAPACK that R uses (the reference libraries, OpenBLAS, \dots). Another
