@@ -24,7 +24,8 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
 \arguments{
 \item{x}{a numeric matrix or data frame, units in rows and variables in
   columns, without missing or infinite values, constant columns or collinear
-  columns (see Details); row and column names are kept.
+  columns (see Details); row and column names are kept (unnamed columns are named
+  \code{V1}, \code{V2}, \dots by their place).
   For \code{print} and \code{as.data.frame}, a result of \code{fs_search}.}
 \item{start}{the starting subset: a vector of distinct 1-based unit numbers,
   or a method: \code{"boxplot"} (units inside the robust bivariate boxplots of
