@@ -17,7 +17,7 @@ test_that("forked workers that die or fail lose only their pieces, recomputed wi
         x <- matrix(stats::rnorm(30 * 2), 30, 2)
         warned <- character()
         forked <- withCallingHandlers(
-            forwardsearch::fs_random_starts(x, k = 12, m0 = 4, seed = 5, cores = 4, chunk = 2),
+            forwardsearch::fs_random_starts(x, k = 12, m0 = 4, seed = 5, cores = 2, chunk = 2),
             warning = function(w) {
                 warned <<- c(warned, conditionMessage(w))
                 invokeRestart("muffleWarning")
