@@ -15,8 +15,8 @@ groups_share <- 0.25
 # of 100 steps).
 heavy_tail_share <- 0.5
 
-# A column taking at most few_values distinct values makes the data
-# discrete, as do rows repeated tie_multiplicity times on average (n at
+# A column taking at most few_values distinct values, each repeated
+# tie_multiplicity times on average, makes the data discrete, as do rows repeated tie_multiplicity times on average (n at
 # least that many times the distinct rows): the distances tie and the
 # subsets are chosen among the ties by their order.
 few_values <- 5L
@@ -126,7 +126,9 @@ discrete_note <- function(x, h) {
     # exact fit, said apart.
     if (rows * tie_multiplicity <= nrow(x) && max(tabulate(match(keys, keys))) < h)
         why <- paste(rows, "distinct rows among", nrow(x), "units")
-    few <- values <= few_values
+    # A column of few values is discrete where its values repeat: at least
+    # tie_multiplicity units per value on average.
+    few <- values <= few_values & values * tie_multiplicity <= nrow(x)
     if (any(few))
         why <- c(why, paste0(paste(colnames(x)[few], collapse = ", "),
                              if (sum(few) == 1L) " takes " else " take ",

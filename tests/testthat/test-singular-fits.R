@@ -35,7 +35,7 @@ oracle_singular <- function(x, membership) {
 test_that("singular steps are found and named, and carry no distance", {
     for (name in names(singular_data)) {
         x <- singular_data[[name]]
-        expect_warning(fit <- fs_search(x), "singular at .* steps")
+        expect_warning(fit <- without_doubts(fs_search(x)), "singular at .* steps")
         oracle <- oracle_singular(x, fit$membership)
         expect_gt(length(oracle$m), 0L)
         expect_identical(fit$singular$m, oracle$m, label = name)
@@ -191,7 +191,7 @@ test_that("rank deficiency is refused to the tolerance 1e-7, well-conditioned da
     expect_gt(ratio(cases[[3]][[2]]), 1e-7)
     expect_lt(ratio(cases[[2]][[2]]), 1e-7)
     for (x in list(hbk = robustbase::hbk[, 1:3], stackloss = stackloss, mtcars = mtcars)) {
-        expect_s3_class(fs_search(x, envelope = "exact"), "fs_search")
+        expect_s3_class(without_doubts(fs_search(x, envelope = "exact")), "fs_search")
         expect_s3_class(fs_boxplot(x), "fs_boxplot")
     }
 })
