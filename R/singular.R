@@ -8,10 +8,13 @@
 rank_tolerance <- 1e-7
 
 # A column is constant in a subset when its standard deviation there is at
-# most this times the absolute subset mean: the mean of m equal values is
-# rounded by less than log2(m) + 1 units in the last place, far less than
-# this, so such a column holds only the rounding of its mean.
-constant_tolerance <- 1e-12
+# most this times the absolute subset mean (about 5.7e-14): the mean of
+# m < 2^31 equal values is rounded by at most log2(m) + 1 units in the last
+# place, 2^-47 relative, and the deviations from it, all equal, have that
+# standard deviation; such a column holds only the rounding of its mean. A
+# column that spreads over a few hundred units in the last place or more
+# carries data (and is searched shifted, to_safe_scale()).
+constant_tolerance <- 2^-44
 
 # The names of the columns involved in the rank deficiency of x (a finite
 # double matrix with named columns), or none; a constant column is
@@ -49,17 +52,40 @@ singular_monitor <- c("means", "covariances", "determinants")
 # each singular step and the columns constant in its subset ("" for none,
 # where the columns are collinear in the subset).
 singular_steps <- function(fit, vars) {
+    singular_table(fit, classify_steps(fit), vars)
+}
+
+# The data frame of singular_steps() from classify_steps().
+singular_table <- function(fit, steps, vars) {
+    if (!any(steps$singular))
+        return(NULL)
+    names <- apply(steps$constant[steps$singular, , drop = FALSE], 1L,
+                   function(k) paste(vars[k], collapse = ", "))
+    data.frame(m = fit$m[steps$singular], constant = names, stringsAsFactors = FALSE)
+}
+
+# Each step of a search (raw statistics of run_search()) as singular or
+# not, with the columns constant in its subset (a T x p logical matrix) and
+# the steps whose only non-finite distances are overflows (overflow): a unit
+# so far beyond the others, 2^512 or more times their spread, that its
+# distance passes the double range, giving Inf or, in the triangular solve,
+# Inf - Inf = NaN, while the subset's fit, its covariance well conditioned,
+# and the distances inside it are finite.
+classify_steps <- function(fit) {
     p <- fit$p
     steps <- length(fit$m)
     inner <- seq_len(steps - 1L)
+    # Not finite: a distance that is not, inside or outside the subset, or
+    # minOutside at its start value, the largest double, which it keeps when
+    # every outside distance is NaN or Inf.
     finite <- rep(TRUE, steps)
     if (!is.null(fit$distances))
         finite <- finite & colSums(!is.finite(fit$distances)) == 0L
+    inside_finite <- rep(TRUE, steps)
     for (stat in c("maxInside", "mthDistance"))
         if (!is.null(fit[[stat]]))
-            finite <- finite & is.finite(fit[[stat]])
-    # minOutside stays at its start value, the largest double, when every
-    # outside distance is NaN.
+            inside_finite <- inside_finite & is.finite(fit[[stat]])
+    finite <- finite & inside_finite
     if (!is.null(fit$minOutside))
         finite[inner] <- finite[inner] & fit$minOutside < .Machine$double.xmax
     if (!is.null(fit$nextDistance))
@@ -78,9 +104,10 @@ singular_steps <- function(fit, vars) {
     # (0, p]: its reciprocal condition number is at least det(Corr) / p^p,
     # so only steps where that bound is small need the eigenvalues.
     collinear <- logical(steps)
+    cov_finite <- rowSums(!is.finite(fit$covariances)) == 0L & rowSums(variances > 0) == p
     corr_det <- fit$determinants / apply(variances, 1L, prod)
-    check <- which(!(corr_det > rank_tolerance^2 * p^p) & !rowSums(constant) & finite &
-                   rowSums(!is.finite(fit$covariances)) == 0L & p > 1L)
+    check <- which(!(corr_det > rank_tolerance^2 * p^p) & !rowSums(constant) & cov_finite &
+                   p > 1L)
     packed <- packed_index(p)
     for (t in check) {
         corr <- stats::cov2cor(matrix(fit$covariances[t, packed], p, p))
@@ -88,12 +115,27 @@ singular_steps <- function(fit, vars) {
         collinear[t] <- !(values[p] > rank_tolerance^2 * values[1L])
     }
 
-    singular <- !finite | rowSums(constant) > 0L | collinear
-    if (!any(singular))
-        return(NULL)
-    names <- apply(constant[singular, , drop = FALSE], 1L,
-                   function(k) paste(vars[k], collapse = ", "))
-    data.frame(m = fit$m[singular], constant = names, stringsAsFactors = FALSE)
+    overflow <- !finite & inside_finite & cov_finite & !rowSums(constant) & !collinear
+    list(singular = (!finite & !overflow) | rowSums(constant) > 0L | collinear,
+         constant = constant, overflow = overflow)
+}
+
+# The raw statistics of run_search() with the distances that overflowed at
+# the steps 'overflow' (logical, from classify_steps()) made Inf: NaN
+# distances, the (m + 1)-th distances that are NaN, and minOutside where
+# the native minimum kept its start value.
+outside_overflow <- function(fit, overflow) {
+    t <- which(overflow)
+    if (!length(t))
+        return(fit)
+    inner <- t[t < length(fit$m)]
+    if (!is.null(fit$distances))
+        fit$distances[, t][is.nan(fit$distances[, t])] <- Inf
+    if (!is.null(fit$nextDistance))
+        fit$nextDistance[inner][is.nan(fit$nextDistance[inner])] <- Inf
+    if (!is.null(fit$minOutside))
+        fit$minOutside[inner][fit$minOutside[inner] == .Machine$double.xmax] <- Inf
+    fit
 }
 
 # Whether some column repeats a value at least m0 times, so that a subset

@@ -1,19 +1,22 @@
 # The subsets and distances of a search rebuilt after it: one function for
-# each, always on the search's own scale (the data rescaled by powers of two
-# where its magnitudes need it, to_safe_scale()), so that rebuilt subsets and
-# distances are those the search had, whatever the scale of the data.
+# each, always on the search's own scale (the data shifted and rescaled by
+# powers of two where their magnitudes need it, to_safe_scale()), so that
+# rebuilt subsets and distances are those the search had, whatever the
+# scale of the data.
 
 # The data, means (T x p) and covariances (p x p x T) of a search on its own
 # scale: the monitored statistics where the data were not rescaled, else
 # those of the search again on that scale.
 search_scale_fits <- function(data, start, scaled, means = NULL, covariances = NULL) {
     safe <- to_safe_scale(data)
-    if (is.null(means) || is.null(covariances) || !is.null(safe$exponents)) {
+    if (is.null(means) || is.null(covariances) || !is.null(safe$exponents) ||
+        !is.null(safe$centre)) {
         run <- run_search(safe$x, start, monitor = c("means", "covariances"), scaled = scaled)
         means <- run$means
         covariances <- unpack_covariances(run$covariances, ncol(data))
     }
-    list(x = safe$x, exponents = safe$exponents, means = means, covariances = covariances)
+    list(x = safe$x, exponents = safe$exponents, centre = safe$centre, means = means,
+         covariances = covariances)
 }
 
 # The distances of the rows of x from a mean and covariance S, as the search
@@ -94,7 +97,7 @@ subset_at <- function(search, m) {
 recomputed_subset <- function(search, m) {
     previous <- m - 1L - search$m0 + 1L
     if (is.null(search$means) || is.null(search$covariances) || is.null(search$nextDistance) ||
-        m >= search$n || previous < 1L || !is.null(magnitude_exponents(search$data)))
+        m >= search$n || previous < 1L || rescaled(search$data))
         return(NULL)
     S <- search$covariances[, , previous]
     if (!all(is.finite(S)) || rcond(S) < 1e-6)

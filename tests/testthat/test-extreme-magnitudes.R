@@ -126,18 +126,40 @@ test_that("boxplots of data of extreme magnitude have the contours of ordinary d
     expect_true(100L %in% ref$pairs[["a:b"]]$beyond)
 })
 
-test_that("data are scaled only outside [2^-400, 2^400], to largest magnitudes in [1, 2)", {
+test_that("data are scaled by the power of two that keeps the bulk of each column in range", {
     exponents <- forwardsearch:::magnitude_exponents
+    # Safe: largest magnitude at most 2^400, median nonzero magnitude at
+    # least 2^-400.
     expect_null(exponents(cbind(c(2^400, 1), c(-2^-400, 0), 0)))
-    # Largest magnitudes just across the bounds, and next to powers of two
-    # where log2 rounds.
-    cases <- list(list(M = c(2^401, 1), e = c(-401, 0)),
-                  list(M = c(2^-401 * 1.5, 3), e = c(401, -1)),
-                  list(M = c((2 - 2^-52) * 2^500, 0.75), e = c(-500, 1)),
-                  list(M = c(2^1023 * (2 - 2^-52), 2^-1074), e = c(-1023, 1074)))
+    expect_null(exponents(cbind(c(2^400, 2^-400, 2^-400))))
+    # Each column with its exponent worked by hand from the lower median R of
+    # its nonzero magnitudes and its largest magnitude M: R into [1, 2)
+    # unless M reaches 2^400, then M just below 2^400, but never R below
+    # 2^-200. Bounds crossed by a bit, values next to powers of two (where
+    # log2 rounds) and the largest double, next to a column 2^500 that needs
+    # scaling (e = -500).
+    cases <- list(
+        list(col = c(2^401, 2^401 / 3), e = -399),
+        list(col = c(2^-401 * 1.5, 2^-401 * 0.5), e = 402),
+        list(col = c(-0.75, 0), e = 1),
+        list(col = c(2^-400 * (1 - 2^-53), 0), e = 401),
+        list(col = c((2 - 2^-52) * 2^500, 0), e = -500),
+        list(col = c(.Machine$double.xmax, .Machine$double.xmax / 3), e = -1022),
+        list(col = c(-2^-1074, 0), e = 1074),
+        # One value far beyond a bulk near 1 (R = 1): 1e150 (2^498.3) is put
+        # below 2^400, 1e200 (2^664.4) and the largest double cannot be
+        # without R falling below 2^-200; with R = 0.7, 2^-0.5, R goes to
+        # 2^-199.5.
+        list(col = c(1e150, 0.5, 0.7, 1, 2), e = -99),
+        list(col = c(1e200, 0.5, 0.7, 1, 2), e = -200),
+        list(col = c(1e200, 0.5, 0.7, 1), e = -199),
+        list(col = c(.Machine$double.xmax, 1, 1, 1), e = -200),
+        # A bulk near 1e-300 (R = 2e-300, 2^-995.6) under a largest value of
+        # 1: R is brought to 2^-200, M to 2^796.
+        list(col = c(1, 1e-300, 2e-300, 3e-300), e = 796))
     for (cs in cases) {
-        x <- cbind(c(cs$M[1], cs$M[1] / 3), c(-cs$M[2], 0))
-        expect_identical(exponents(x), cs$e, label = paste(cs$M, collapse = " "))
+        x <- cbind(cs$col, 2^500)
+        expect_identical(exponents(x), c(cs$e, -500), label = paste(format(cs$col), collapse = " "))
     }
     # v 2^e rounded once below the normal range, against products by exact
     # powers of two whose only rounding is the last. The first value rounds
