@@ -51,15 +51,8 @@ subset_fit <- function(search, m, level) {
         sd <- times_pow2(sd, -safe$exponents)
     names(sd) <- vars
     cor <- matrix(suppressWarnings(stats::cov2cor(S_safe)), p, p, dimnames = list(vars, vars))
-    distances <- if (rcond(S_safe) > .Machine$double.eps)
-        fit_distances(safe$x, center_safe, S_safe, scaled = FALSE)
-    else
-        stats::setNames(rep(NA_real_, search$n), rownames(x))
-    all_cov <- stats::cov(safe$x)
-    classical <- if (rcond(all_cov) > .Machine$double.eps)
-        sqrt(stats::mahalanobis(safe$x, colMeans(safe$x), all_cov))
-    else
-        rep(NA_real_, search$n)
+    distances <- fit_distances(safe$x, center_safe, S_safe, scaled = FALSE)
+    classical <- fit_distances(safe$x, colMeans(safe$x), stats::cov(safe$x), scaled = FALSE)
     structure(list(m = m, n = search$n, p = p, subset = subset, center = center, cov = S,
                    sd = sd, cor = cor, distances = distances,
                    classical = stats::setNames(classical, rownames(x)), outlying = !subset,

@@ -21,11 +21,24 @@ search_scale_fits <- function(data, start, scaled, means = NULL, covariances = N
 
 # The distances of the rows of x from a mean and covariance S, as the search
 # measures them: the square root of the squared Mahalanobis distance, under
-# S / det(S)^(1/p) when scaled. x, center and S on one scale.
+# S / det(S)^(1/p) when scaled. x, center and S on one scale. Where columns
+# differ so much in scale that S looks singular to solve(), through the
+# correlations and standard deviations (distances do not depend on the
+# columns' units); NA where the correlations are singular too.
 fit_distances <- function(x, center, S, scaled) {
-    d <- sqrt(stats::mahalanobis(x, center, S))
+    p <- ncol(x)
+    if (rcond(S) > .Machine$double.eps) {
+        d <- sqrt(stats::mahalanobis(x, center, S))
+        return(if (scaled) d * det(S)^(1 / (2 * p)) else d)
+    }
+    s <- sqrt(diag(S))
+    R <- S / outer(s, s)
+    if (!all(s > 0) || !all(is.finite(R)) || !(rcond(R) > .Machine$double.eps))
+        return(stats::setNames(rep(NA_real_, nrow(x)), rownames(x)))
+    z <- (x - rep(center, each = nrow(x))) / rep(s, each = nrow(x))
+    d <- sqrt(stats::mahalanobis(z, numeric(p), R))
     if (scaled)
-        d <- d * det(S)^(1 / (2 * ncol(x)))
+        d <- d * det(R)^(1 / (2 * p)) * exp(mean(log(s)))
     d
 }
 

@@ -194,3 +194,105 @@ test_that("the determinant plot draws determinants that overflow or underflow, a
                            "subset) at m = 21-22, 25: not drawn"))
     expect_null(note(1:3, c(1, 2, 3)))
 })
+
+# 100 units on 3 variables, units 1-5 shifted by 6 in every variable.
+set.seed(11)
+five_out <- matrix(rnorm(300), 100, 3)
+five_out[1:5, ] <- five_out[1:5, ] + 6
+
+test_that("a column whose spread is tiny against its level gives the distances of its spread", {
+    # Each case with the offset it adds; the data hold five_out to the
+    # rounding of the offset, and removing it is exact (the values lie
+    # within a factor 2 of it), so the oracle is the search of the data
+    # without the offset, which the plain-R search computes accurately.
+    offset <- function(o) matrix(o, 100, 3, byrow = TRUE)
+    cases <- list(list(name = "+ 1e12", offset = offset(c(1e12, 1e12, 1e12))),
+                  list(name = "+ 1e13", offset = offset(c(1e13, 1e13, 1e13))),
+                  list(name = "1 + 1e-12 z", offset = offset(c(0, 0, 1)), factor = c(1, 1, 1e-12)))
+    for (cs in cases) {
+        factor <- if (is.null(cs$factor)) c(1, 1, 1) else cs$factor
+        y <- scale_columns(five_out, factor) + cs$offset
+        base <- y - cs$offset
+        expect_identical(base + cs$offset, y, label = paste(cs$name, "exact offset"))
+        expect_silent(fit <- fs_search(y))
+        # The oracle searches base with columns brought near 1 by powers of
+        # two (exact), as R's solve() needs.
+        up <- 2^-round(log2(factor))
+        ref <- forward_search_r(scale_columns(base, up), fit$start)
+        expect_null(fit$singular, label = cs$name)
+        expect_close(unname(fit$distances), ref$distances, label = paste(cs$name, "distances"))
+        expect_close(unname(fit$minOutside), ref$minOutside, label = paste(cs$name, "minOutside"))
+        expect_close(unname(fit$covariances), ref$covariances / c(outer(up, up)),
+                     label = paste(cs$name, "cov"))
+        expect_close(unname(fit$means), scale_columns(ref$means, 1 / up) +
+                         cs$offset[seq_len(nrow(ref$means)), ],
+                     tol_summation, label = paste(cs$name, "means"))
+        expect_identical(fit$outliers$units, 1:5, label = paste(cs$name, "outliers"))
+        clean <- fs_fit(fit)
+        near_one <- scale_columns(base, up)
+        rows <- near_one[clean$subset, ]
+        expect_close(unname(clean$distances),
+                     sqrt(mahalanobis(near_one, colMeans(rows), cov(rows))),
+                     label = paste(cs$name, "fs_fit distances"))
+    }
+    # Constant in a subset only where it is: a level with a single other
+    # value is searched as given, its subsets without that unit constant.
+    shift <- forwardsearch:::magnitude_shift
+    expect_null(shift(five_out))
+    expect_null(shift(cbind(five_out[, 1], c(rep(0.1, 99), 1.1))))
+    expect_identical(shift(cbind(five_out[, 1] + 1e12, five_out[, 2])),
+                     c(sort(five_out[, 1] + 1e12)[50], 0))
+})
+
+test_that("one value far beyond the rest leaves the other values' search as it was", {
+    ref <- fs_search(five_out)
+    for (v in c(1e150, 1e200, 1e308, .Machine$double.xmax)) {
+        x <- five_out
+        x[1, 1] <- v
+        label <- format(v)
+        expect_silent(fit <- fs_search(x))
+        expect_identical(fit$outliers$units, 1:5, label = label)
+        # Until unit 1 joins, the distances of the others are those from the
+        # mean and covariance of the subset's rows; its own distance is
+        # beyond every other, Inf where its square overflows.
+        for (t in which(fit$m < fit$joined[[1]])) {
+            rows <- x[fit$membership[, t], ]
+            d <- sqrt(mahalanobis(x[-1, ], colMeans(rows), cov(rows)))
+            expect_close(unname(fit$distances[-1, t]), unname(d), label = paste(label, t))
+            expect_gt(fit$distances[1, t], 1e100, label = paste(label, t))
+        }
+        expect_false(anyNA(fit$minOutside), label = label)
+    }
+})
+
+test_that("every path after the search works on the scale the search used", {
+    ref <- fs_search(five_out)
+    cases <- list(list(name = "1e300", factor = rep(1e300, 3)),
+                  list(name = "1e306", factor = rep(1e306, 3)),
+                  list(name = "1e300, 1e-300, 1", factor = c(1e300, 1e-300, 1)))
+    for (cs in cases) {
+        x <- scale_columns(five_out, cs$factor)
+        fit <- fs_search(x)
+        lean <- fs_search(x, monitor = "minOutside")
+        label <- function(what) paste(cs$name, what)
+        expect_identical(fit$outliers$units, 1:5, label = label("outliers"))
+        a <- fs_fit(fit)
+        b <- fs_fit(ref)
+        expect_identical(a$subset, b$subset, label = label("subset"))
+        expect_close(a$distances, b$distances, label = label("fit distances"))
+        expect_close(a$classical, b$classical, label = label("classical distances"))
+        expect_close(a$cor, cov2cor(b$cov), label = label("correlations"))
+        expect_close(a$sd, sqrt(diag(b$cov)) * cs$factor, label = label("sd"))
+        expect_close(a$center, b$center * cs$factor, tol_summation, label = label("centre"))
+        expect_false(any(grepl("Inf|NaN", capture.output(print(a)))), label = label("print"))
+        long <- as.data.frame(lean, what = "distances")
+        expect_close(long$distance, as.vector(ref$distances), label = label("long distances"))
+    }
+    # The diagnostic plots draw the same points as for the ordinary data.
+    file <- tempfile(fileext = ".png")
+    grDevices::png(file)
+    on.exit({ grDevices::dev.off(); unlink(file) })
+    big <- fs_fit(fs_search(scale_columns(five_out, rep(1e300, 3))))
+    for (kind in c("index", "qq", "dd", "pairs"))
+        expect_silent(plot(big, which = kind))
+})
