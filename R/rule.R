@@ -232,11 +232,13 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = rule_sims(alph
         inside <- subset_at(search, homogeneous)
         units <- which(!inside)
     }
+    caveats <- verdict_caveats(search, units, if (length(d)) ref$first else n)
     trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
     names <- rownames(search$data)
     structure(list(units = units, names = names[units], signal = signal,
                    homogeneous = homogeneous, alpha = alpha, n = n, unit_names = names,
-                   singular = search$singular, steps = length(search$m), trace = trace),
+                   singular = search$singular, steps = length(search$m), trace = trace,
+                   unjudged = caveats$unjudged, split_ties = caveats$split_ties),
               class = "fs_outliers")
 }
 

@@ -103,6 +103,7 @@ singular_checked_search <- function(safe, start, monitor, scaled) {
     steps <- classify_steps(fit)
     fit <- outside_overflow(fit, steps$overflow)
     singular <- singular_table(fit, steps, colnames(safe$x))
+    fit$unjudged <- unjudged_entries(fit, steps$singular, safe$x, start)
     if (!is.null(singular)) {
         fit <- drop_singular_distances(fit, singular$m)
         warning(describe_singular(singular, length(fit$m)), call. = FALSE)
@@ -146,6 +147,7 @@ shape_search <- function(run, x, begin, monitors, start_size) {
                    minOutside = named(run$minOutside, inner),
                    nextDistance = named(run$nextDistance, inner),
                    final_order = run$sorted, singular = run$singular,
+                   unjudged = run$unjudged, ties = tie_groups(x),
                    omitted = monitors$omitted),
               class = "fs_search")
 }

@@ -196,3 +196,91 @@ label_singular <- function(x) {
         graphics::mtext(paste0("no distances at m = ", format_steps(x$singular$m),
                                ": the subset's fit is singular"), side = 1, line = 4, cex = 0.8)
 }
+
+# The units that entered the subset at a step leaving a run of singular
+# fits (logical 'singular', one per step of the raw search 'fit' of the
+# data x from 'start'): the fit they were chosen by has no distances, so
+# no minimum distance outside ever judged them, and the rule reads its
+# first distance from a subset that holds them already. A data frame of
+# the units, the subset size m at which each entered and the size 'left'
+# at which it next left the subset (NA: never), or NULL when there are
+# none, or when the membership it needs was neither monitored nor fits in
+# on_demand_cell_limit cells to search again for.
+unjudged_entries <- function(fit, singular, x, start) {
+    t <- which(!singular[-1L] & singular[-length(singular)]) + 1L
+    if (!length(t))
+        return(NULL)
+    inside <- fit$membership
+    if (is.null(inside)) {
+        if (as.double(fit$n) * length(fit$m) > on_demand_cell_limit)
+            return(NULL)
+        inside <- run_search(x, start, monitor = "membership", scaled = fit$scaled)$membership
+    }
+    inside <- inside == 1L
+    steps <- ncol(inside)
+    rows <- lapply(t, function(k) {
+        units <- which(inside[, k] & !inside[, k - 1L])
+        left <- vapply(units, function(u) {
+            out <- which(!inside[u, k:steps])
+            if (length(out)) fit$m[k + out[1L] - 1L] else NA_integer_
+        }, 1L)
+        data.frame(unit = units, m = rep(fit$m[k], length(units)), left = left)
+    })
+    do.call(rbind, rows)
+}
+
+# For each row of x, the first row identical to it (itself where it has no
+# copy before it); NULL when no two rows are identical. Rows compare by
+# their exact values (-0 as 0).
+tie_groups <- function(x) {
+    key <- apply(x + 0, 1L, function(r) paste(sprintf("%a", r), collapse = " "))
+    first <- match(key, key)
+    if (all(first == seq_along(first))) NULL else first
+}
+
+# What the rule's verdict on a search rests on beyond the distances it read,
+# for the units declared outlying 'units', the rule reading from the subset
+# size 'first' on:
+#   unjudged    the units declared homogeneous that are in the subset since
+#               they entered it just after a singular fit (unjudged_entries()),
+#               with that step, NULL for none;
+#   split_ties  the groups of identical rows that the verdict splits, some
+#               declared outlying and some not (a list of unit vectors).
+verdict_caveats <- function(search, units, first) {
+    unjudged <- search$unjudged
+    if (!is.null(unjudged)) {
+        # In the homogeneous subset since an entry chosen by a singular fit
+        # at a step the rule reads (m - 1 >= first).
+        h <- search$n - length(units)
+        unjudged <- unjudged[!unjudged$unit %in% units & unjudged$m > first & unjudged$m <= h &
+                                 (is.na(unjudged$left) | unjudged$left > h), c("unit", "m")]
+        unjudged <- if (nrow(unjudged)) unjudged[order(unjudged$unit), ]
+    }
+    split_ties <- NULL
+    if (!is.null(search$ties) && length(units)) {
+        groups <- split(seq_along(search$ties), search$ties)
+        out <- seq_along(search$ties) %in% units
+        mixed <- vapply(groups, function(g) length(g) > 1L && length(unique(out[g])) == 2L, NA)
+        if (any(mixed))
+            split_ties <- unname(groups[mixed])
+    }
+    list(unjudged = unjudged, split_ties = split_ties)
+}
+
+# The lines that print.fs_outliers() adds for verdict_caveats(), with the
+# units declared outlying and the units' names.
+describe_caveats <- function(unjudged, split_ties, units, names) {
+    lines <- character()
+    if (!is.null(unjudged))
+        lines <- c(lines, paste0(
+            "Not judged: ", plural(nrow(unjudged), "unit"), " declared homogeneous entered the ",
+            "subset just after a singular fit, which has no distances (",
+            paste0(names[unjudged$unit], " at m = ", unjudged$m, collapse = ", "), ")."))
+    for (g in split_ties) {
+        out <- g[g %in% units]
+        lines <- c(lines, paste0("Tie split: units ", paste(names[g], collapse = ", "),
+                                 " have identical rows; only ", paste(names[out], collapse = ", "),
+                                 if (length(out) == 1L) " is" else " are", " declared outlying."))
+    }
+    lines
+}
