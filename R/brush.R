@@ -103,11 +103,18 @@ brush_envelope <- function(n, p, m0, m, scaled) {
              signif(env[, j], brush_distance_digits))))
 }
 
+# The data are rounded to brush_data_digits around the shift the search
+# used (magnitude_shift()), so that a column such as x + 1e12 keeps its
+# spread.
 brush_common <- function(data, title) {
+    centre <- magnitude_shift(data)
+    rounded <- function(j) {
+        if (is.null(centre) || centre[j] == 0)
+            return(signif(data[, j], brush_data_digits))
+        signif(data[, j] - centre[j], brush_data_digits) + centre[j]
+    }
     list(title = title, n = nrow(data), p = ncol(data), labels = rownames(data),
-         vars = colnames(data),
-         data = unname(lapply(seq_len(ncol(data)), function(j)
-             signif(data[, j], brush_data_digits))))
+         vars = colnames(data), data = unname(lapply(seq_len(ncol(data)), rounded)))
 }
 
 brush_search_data <- function(x, max_lines, cells, title) {

@@ -288,6 +288,12 @@ test_that("every path after the search works on the scale the search used", {
         long <- as.data.frame(lean, what = "distances")
         expect_close(long$distance, as.vector(ref$distances), label = label("long distances"))
     }
+    # The linked page keeps the spread of a column far from 0: its values
+    # rounded around the search's shift, not to 6 digits of 1e12.
+    shifted <- five_out + 1e12
+    page <- forwardsearch:::brush_common(shifted, "offset")
+    for (j in 1:3)
+        expect_lt(max(abs(page$data[[j]] - shifted[, j])), 1e-3)
     # The diagnostic plots draw the same points as for the ordinary data.
     file <- tempfile(fileext = ".png")
     grDevices::png(file)
