@@ -18,8 +18,9 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
             length(x$units), " outlying:\n", sep = "")
         cat(wrap_names(x$names), sep = "\n")
     }
-    cat(strwrap(describe_caveats(x$unjudged, x$split_ties, x$units, x$unit_names), exdent = 2),
-        sep = "\n")
+    caveats <- describe_caveats(x$unjudged, x$split_ties, x$units, x$unit_names)
+    if (length(caveats))
+        cat(strwrap(caveats, exdent = 2), sep = "\n")
     if (!is.null(x$trace))
         print_trace(x$trace, x$alpha, details)
     invisible(x)
