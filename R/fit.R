@@ -59,8 +59,26 @@ subset_fit <- function(search, m, level) {
                    cutoff = distance_cutoff(m, p, level), level = level,
                    source = if (monitored) "monitored" else "computed",
                    signal = if (!is.null(search$outliers)) search$outliers$signal else NA_integer_,
-                   data = x),
+                   data = x, na.action = search$na.action),
               class = "fs_fit")
+}
+
+# Every row of the data given to fs_search(): its number, its name, its
+# distance, whether it is in the subset and whether outside it (NA for the
+# rows left out for missing values), as covMcd's weights are.
+as.data.frame.fs_fit <- function(x, row.names = NULL, optional = FALSE, ...) {
+    rows <- input_rows(x$n, x$na.action)
+    total <- x$n + length(x$na.action)
+    aligned <- function(v) {
+        out <- rep(v[NA_integer_], total)
+        out[rows] <- unname(v)
+        out
+    }
+    name <- aligned(rownames(x$data))
+    name[x$na.action] <- names(x$na.action)
+    data.frame(unit = seq_len(total), name = name, distance = aligned(x$distances),
+               subset = aligned(x$subset), outlying = aligned(x$outlying),
+               row.names = row.names, stringsAsFactors = FALSE)
 }
 
 # The 'level' quantile of the distance of a unit outside a subset of m
@@ -93,5 +111,8 @@ print.fs_fit <- function(x, digits = 4L, ...) {
     beyond <- sum(x$distances > x$cutoff, na.rm = TRUE)
     cat("\nDistances: ", beyond, " units beyond the ", format_level(x$level), " cut-off ",
         format(x$cutoff, digits = digits), "\n", sep = "")
+    if (length(x$na.action))
+        cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
+                           " (", format_rows(names(x$na.action)), ")")), sep = "\n")
     invisible(x)
 }

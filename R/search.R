@@ -32,9 +32,13 @@ rule_monitor <- c("minOutside", "means", "covariances", "nextDistance")
 fs_monitor <- function() monitor_names
 
 fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-                      seed = NULL, envelope = "auto", cores = NULL) {
+                      seed = NULL, envelope = "auto", cores = NULL, na.action = na.fail) {
     call <- match.call()
-    x <- check_search_data(x, extra_rows = 1L)
+    na.action <- check_na_action(na.action)
+    x <- check_search_data(x, extra_rows = 1L, na.action = na.action)
+    # The rows left out for missing values, as stats::na.omit() gives them.
+    omitted_rows <- attr(x, "na.action")
+    attr(x, "na.action") <- NULL
     n <- nrow(x)
     p <- ncol(x)
     scaled <- check_flag(scaled, "scaled")
@@ -67,6 +71,7 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
                          paste("The search of", n, "units on", p, "variables"))
     res <- shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled), x,
                         begin, monitors, start_size)
+    res$na.action <- omitted_rows
     # Scaled distances have no envelope: no rule on them.
     if (!is.null(res$minOutside) && !scaled)
         res$outliers <- outlier_rule(res, alpha = 0.01, envelope = envelope,
@@ -173,6 +178,9 @@ print.fs_search <- function(x, ...) {
                          else "inside the robust bivariate boxplots",
                mcd = "closest to the MCD fit", random = "drawn at random"), "\n", sep = "")
     cat("Steps: m = ", x$m0, " ... ", x$n, "\n", sep = "")
+    if (length(x$na.action))
+        cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
+                           " (", format_rows(names(x$na.action)), ")")), sep = "\n")
     if (length(x$omitted$omitted))
         cat("Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
             " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them\n",

@@ -26,6 +26,7 @@ search_scale_fits <- function(data, start, scaled, means = NULL, covariances = N
 # correlations and standard deviations (distances do not depend on the
 # columns' units); NA where the correlations are singular too.
 fit_distances <- function(x, center, S, scaled) {
+    S <- as.matrix(S)  # one variable: a 1 x 1 covariance drops to a number
     p <- ncol(x)
     if (rcond(S) > .Machine$double.eps) {
         d <- sqrt(stats::mahalanobis(x, center, S))
@@ -112,7 +113,7 @@ recomputed_subset <- function(search, m) {
     if (is.null(search$means) || is.null(search$covariances) || is.null(search$nextDistance) ||
         m >= search$n || previous < 1L || rescaled(search$data))
         return(NULL)
-    S <- search$covariances[, , previous]
+    S <- matrix(search$covariances[, , previous], search$p, search$p)
     if (!all(is.finite(S)) || rcond(S) < 1e-6)
         return(NULL)
     d <- fit_distances(search$data, search$means[previous, ], S, search$scaled)

@@ -2,6 +2,7 @@
 \alias{fs_fit}
 \alias{print.fs_fit}
 \alias{plot.fs_fit}
+\alias{as.data.frame.fs_fit}
 \title{The fit of the subset at one step of a search}
 \description{
 The subset of a forward search at subset size \eqn{m} (by default the
@@ -16,6 +17,7 @@ fs_fit(fit, m = NULL, level = 0.975)
 \method{print}{fs_fit}(x, digits = 4L, ...)
 \method{plot}{fs_fit}(x, which = c("index", "qq", "dd", "pairs"), labels = 10L,
      ask = NULL, ...)
+\method{as.data.frame}{fs_fit}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
 \item{fit}{a result of \code{\link{fs_search}}.}
@@ -33,6 +35,7 @@ fs_fit(fit, m = NULL, level = 0.975)
   are left out), or the units to label.}
 \item{ask}{whether to ask before each plot; by default when several are
   drawn on an interactive device.}
+\item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{...}{passed to the plotting functions (\code{main} and other
   graphical parameters); ignored by \code{print}.}
 }
@@ -76,7 +79,14 @@ units; \code{classical}, their distances from the mean and covariance of all
 units;
 \code{outlying}, \code{!subset} (at the homogeneous size, the declared
 outliers); \code{cutoff} and \code{level}; \code{source}; \code{signal};
-\code{n}, \code{p} and \code{data}. \code{print} and \code{plot} return
+\code{n}, \code{p}, \code{data} and \code{na.action} (as in
+\code{\link{fs_search}}). These are of the \eqn{n} units searched; where
+rows were left out for missing values, \code{print} says which, and
+\code{as.data.frame} aligns the fit with the data given to
+\code{fs_search}: one row per row of it, with \code{unit} (the row
+number), \code{name}, \code{distance}, \code{subset} and \code{outlying},
+\code{NA} for the rows left out, as the weights of
+\code{robustbase::covMcd} are. \code{print} and \code{plot} return
 \code{x} invisibly.
 }
 \seealso{\code{\link{fs_search}}, \code{\link{fs_outliers}},

@@ -15,7 +15,7 @@ for outlier detection.
 }
 \usage{
 fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-          seed = NULL, envelope = "auto", cores = NULL)
+          seed = NULL, envelope = "auto", cores = NULL, na.action = na.fail)
 \method{print}{fs_search}(x, ...)
 \method{summary}{fs_search}(object, ...)
 \method{as.data.frame}{fs_search}(x, row.names = NULL, optional = FALSE,
@@ -23,8 +23,10 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
 }
 \arguments{
 \item{x}{a numeric matrix or data frame, units in rows and variables in
-  columns, without missing or infinite values, constant columns or collinear
-  columns (see Details); row and column names are kept.
+  columns, without infinite values, constant columns or collinear
+  columns (see Details); row and column names are kept, and rows without
+  names are named by their numbers. Missing values (\code{NA} or
+  \code{NaN}) are dealt with as \code{na.action} says.
   For \code{print} and \code{as.data.frame}, a result of \code{fs_search}.}
 \item{start}{the starting subset: a vector of distinct 1-based unit numbers,
   or a method: \code{"boxplot"} (units inside the robust bivariate boxplots of
@@ -65,6 +67,12 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
   repeatable either way); the caller's random
   number stream is left as it was.}
+\item{na.action}{what to do with rows holding missing values:
+  \code{\link[stats]{na.fail}} (the default) refuses them, saying how many
+  and which; \code{\link[stats]{na.omit}} leaves them out with a message
+  saying how many and which, searches the other rows and keeps the rows
+  left out in \code{na.action} of the result (see Value). The functions or
+  their names are taken.}
 \item{object}{a result of \code{fs_search}.}
 \item{what}{for \code{as.data.frame}: \code{"boundary"} (the boundary
   series by \eqn{m}) or \code{"distances"} (every distance, in long form).}
@@ -216,7 +224,15 @@ formed where the membership was not monitored and \eqn{n T > 4 \times 10^6}{n T 
 for each unit, the first unit whose row is identical to its own),
 \code{outliers} (the result of \code{\link{fs_outliers}} with its defaults,
 when \code{"minOutside"} is monitored and either \code{"membership"} is
-or \eqn{n \le 5000}{n <= 5000}), \code{data} and \code{call}.
+or \eqn{n \le 5000}{n <= 5000}), \code{data}, \code{na.action}
+(\code{NULL}, or the rows left out for missing values, as
+\code{stats::na.omit} gives them: their numbers in \code{x}, named by row,
+of class \code{"omit"}) and \code{call}. Everything but \code{na.action}
+and the outlier rule's \code{units}, \code{outlying} and \code{rows}
+(see \code{\link{fs_outliers}}) is of the \eqn{n} units searched, numbered
+1 to \eqn{n} among them: where rows were left out, a unit's number differs
+from its row number in \code{x}, but its name (by default that row number)
+does not. \code{print} says which rows were left out.
 Statistics that were not monitored are \code{NULL}. The numbers are
 exact to the last bit for the BLAS and LAPACK that R uses; what holds
 under another library is said in Details.
@@ -245,6 +261,9 @@ summary(fit)
 head(as.data.frame(fit))
 head(as.data.frame(fit, what = "distances"))
 fs_search(iris[1:50, 1:4], start = "random", seed = 1)
+# rows with missing values left out, and said so
+air <- fs_search(airquality[, 1:4], na.action = na.omit)
+air$na.action
 }
 \keyword{multivariate}
 \keyword{robust}

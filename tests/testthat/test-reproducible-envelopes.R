@@ -26,7 +26,7 @@ test_that("the outlier rule's simulated bands do not depend on the back end", {
     fit <- fs_search(x, start = "random", seed = 3, envelope = "exact")
     rule <- function(...) {
         forget_simulations()
-        fs_outliers(fit, nsim = 200, ...)
+        fs_outliers(fit, alpha = 0.05, nsim = 200, ...)
     }
     one <- rule(cores = 1)
     expect_identical(one$trace$method, "simulation")
