@@ -19,6 +19,23 @@ search_scale_fits <- function(data, start, scaled, means = NULL, covariances = N
          covariances = covariances)
 }
 
+# Standard deviations of the subsets of the search x on the user's scale,
+# formed from the covariances S (p x p x T) on the search's own scale
+# (search_scale_fits(), formed when not given), where they neither overflow
+# nor underflow: of every variable at step t (a vector), or of variable i at
+# every step.
+search_scale_sd <- function(x, t = NULL, i = NULL, S = NULL) {
+    if (is.null(S))
+        S <- search_scale_fits(x$data, x$start, x$scaled, x$means, x$covariances)$covariances
+    e <- to_safe_scale(x$data)$exponents
+    if (!is.null(t)) {
+        sd <- sqrt(diag(as.matrix(S[, , t])))
+        return(if (is.null(e)) sd else times_pow2(sd, -e))
+    }
+    sd <- sqrt(pmax(S[i, i, ], 0))
+    if (is.null(e)) sd else times_pow2(sd, -e[i])
+}
+
 # The distances of the rows of x from a mean and covariance S, as the search
 # measures them: the square root of the squared Mahalanobis distance, under
 # S / det(S)^(1/p) when scaled. x, center and S on one scale. Where columns

@@ -285,6 +285,14 @@ test_that("every path after the search works on the scale the search used", {
         expect_close(a$sd, sqrt(diag(b$cov)) * cs$factor, label = label("sd"))
         expect_close(a$center, b$center * cs$factor, tol_summation, label = label("centre"))
         expect_false(any(grepl("Inf|NaN", capture.output(print(a)))), label = label("print"))
+        # The standard deviations the forward plots of means and covariances
+        # read, from the search's own scale.
+        sd <- forwardsearch:::search_scale_sd
+        last <- length(ref$m)
+        expect_close(sd(fit, last), sqrt(diag(ref$covariances[, , last])) * cs$factor,
+                     label = label("plotted sd, last step"))
+        expect_close(sd(fit, i = 3L), sqrt(ref$covariances[3, 3, ]) * cs$factor[3],
+                     label = label("plotted sd, variable 3"))
         long <- as.data.frame(lean, what = "distances")
         expect_close(long$distance, as.vector(ref$distances), label = label("long distances"))
     }
@@ -301,4 +309,6 @@ test_that("every path after the search works on the scale the search used", {
     big <- fs_fit(fs_search(scale_columns(five_out, rep(1e300, 3))))
     for (kind in c("index", "qq", "dd", "pairs"))
         expect_silent(plot(big, which = kind))
+    expect_silent(plot(fs_search(scale_columns(five_out, rep(1e300, 3))),
+                       which = c("means", "covariances")))
 })
