@@ -96,6 +96,13 @@ print.fs_boxplot <- function(x, ...) {
     table <- data.frame(inside_inner = vapply(x$pairs, function(b) length(b$inside), 1L),
                         beyond_outer = vapply(x$pairs, function(b) length(b$beyond), 1L))
     print(table)
+    empty <- rownames(table)[table$inside_inner == 0L]
+    if (length(empty))
+        cat(c("", strwrap(paste0("No unit lies inside the inner contour of ",
+                                 paste(empty, collapse = ", "), ": the units take so few ",
+                                 "distinct values there that the hulls peel them all at once, ",
+                                 "and these contours say nothing of the spread, nor whom they ",
+                                 "leave beyond."))), sep = "\n")
     beyond <- sort(unique(unlist(lapply(x$pairs, `[[`, "beyond"))))
     cat("\nUnits beyond the outer contour of some pair:",
         if (length(beyond)) "" else " none", "\n", sep = "")

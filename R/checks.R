@@ -30,8 +30,11 @@ check_data <- function(x, arg = "x", na.action = NULL) {
     storage.mode(x) <- "double"
     if (is.null(rownames(x)))
         rownames(x) <- seq_len(nrow(x))
-    if (is.null(colnames(x)))
-        colnames(x) <- paste0("V", seq_len(ncol(x)))
+    # Unnamed columns, all or some, are named by their place: V1, V2, ...
+    blank <- if (is.null(colnames(x))) rep(TRUE, ncol(x))
+             else is.na(colnames(x)) | !nzchar(colnames(x))
+    if (any(blank))
+        colnames(x)[blank] <- paste0("V", which(blank))
     if (anyNA(x))
         x <- missing_rows_handled(x, arg, na.action)
     x

@@ -194,17 +194,27 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores
         cores <- usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
     # The rule as fs_search applied it needs no second evaluation; the back
     # end does not change the result.
-    if (same_rule(fit$outliers, alpha, envelope, nsim, fit$n))
+    if (same_rule(fit, alpha, envelope, nsim))
         return(fit$outliers)
     outlier_rule(fit, alpha, envelope, nsim, cores, cluster)
 }
 
-# Whether 'outliers' (NULL or an fs_outliers result) is the rule at level
-# alpha against 'envelope' with nsim simulated searches, as its trace shows:
-# the same bands read the same way. A given envelope is read again.
-same_rule <- function(outliers, alpha, envelope, nsim, n) {
+# Whether the stored rule of 'fit' (NULL or an fs_outliers result) is the
+# rule at level alpha against 'envelope' with nsim simulated searches, as its
+# trace shows, read on this fit: the same bands read the same way, on the
+# same series of the same units (a fit changed by hand is read again). A
+# given envelope is read again.
+same_rule <- function(fit, alpha, envelope, nsim) {
+    outliers <- fit$outliers
     tr <- outliers$trace
     if (is.null(tr) || !identical(outliers$alpha, alpha) || inherits(envelope, "fs_envelope"))
+        return(FALSE)
+    n <- fit$n
+    read <- identical(tr$n, n) && identical(tr$p, fit$p) && identical(outliers$n, n) &&
+        identical(tr$d, unname(fit$minOutside)) && identical(tr$m, fit$m[-length(fit$m)]) &&
+        identical(outliers$unit_names, rownames(fit$data)) &&
+        identical(outliers$singular, fit$singular)
+    if (!read)
         return(FALSE)
     chosen <- rule_envelope(envelope, n, alpha, nsim)
     identical(tr$method, chosen$envelope) &&
@@ -220,6 +230,10 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
     m0 <- search$m0
     m <- search$m[-length(search$m)]
     d <- unname(search$minOutside)
+    # One step (m0 = n - 1) leaves no sample size n* >= m0 + 2 to confirm a
+    # signal with: no outliers, read as no step at all, as for m0 = n.
+    if (length(d) < 2L)
+        d <- numeric()
     ref <- if (length(d)) reference_bands(n, p, m0, m, alpha, envelope, simulated_start(search),
                                           identical(search$start_size, "rule"), search$scaled,
                                           nsim, cores, cluster)

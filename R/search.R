@@ -16,9 +16,10 @@ default_monitor <- function(n, m0) {
     if (cells <= default_cell_limit)
         return(monitor_names)
     omitted <- c("distances", "membership")
-    bytes <- 12 * cells
+    bytes <- cell_bytes * cells
     message("n = ", n, ": distances and membership are not monitored by default ",
-            "(they would take ", format_bytes(bytes), "); ",
+            "(they would take ", format_bytes(bytes), " in the result and about ",
+            format_bytes(cell_peak_factor * bytes), " while the search runs); ",
             "pass monitor = fs_monitor() to keep them")
     structure(setdiff(monitor_names, omitted), omitted = omitted, bytes = bytes)
 }

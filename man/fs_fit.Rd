@@ -67,7 +67,7 @@ The plots: \code{"index"}, the distances by unit with the cut-off;
 \code{"dd"}, the distances against the classical Mahalanobis distances
 (from the mean and covariance of all units), with the cut-off and
 \eqn{\sqrt{\chi^2_p(level)}}{sqrt(qchisq(level, p))}; \code{"pairs"}, a
-scatterplot matrix of the data. Units outside the subset are drawn in
+scatterplot matrix of the data (for one variable, its values by unit). Units outside the subset are drawn in
 colour and a legend names them.
 }
 \value{

@@ -42,7 +42,10 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
   neither (the default), the plan of \code{future::plan()} when one other
   than sequential is set and \pkg{future.apply} is installed, else as many
   forked processes as the option \code{forwardsearch.cores} says, by default
-  \code{min(8, parallel::detectCores())} (1 on Windows, which cannot fork,
+  8 or the CPUs this process may run on, if fewer
+  (\code{parallelly::availableCores()} where \pkg{parallelly} is installed,
+  else \code{parallel::detectCores()} within the affinity mask) (1 on
+  Windows, which cannot fork,
   and at most 2 where \code{_R_CHECK_LIMIT_CORES_} is set, as by
   \code{R CMD check --as-cran}).
   The result is the same on every back end and for any number of cores.}

@@ -24,7 +24,8 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
 \arguments{
 \item{x}{a numeric matrix or data frame, units in rows and variables in
   columns, without infinite values, constant columns or collinear
-  columns (see Details); row and column names are kept, and rows without
+  columns (see Details); row and column names are kept (unnamed columns are
+  named \code{V1}, \code{V2}, \dots by their place), and rows without
   names are named by their numbers. Missing values (\code{NA} or
   \code{NaN}) are dealt with as \code{na.action} says.
   For \code{print} and \code{as.data.frame}, a result of \code{fs_search}.}
@@ -32,7 +33,12 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   or a method: \code{"boxplot"} (units inside the robust bivariate boxplots of
   every pair of variables, see \code{\link{fs_boxplot}}), \code{"mcd"} (the
   units closest to the minimum covariance determinant fit of
-  \code{robustbase::covMcd}; needs \pkg{robustbase}), or \code{"random"}.}
+  \code{robustbase::covMcd}, fitted to the columns centred at their medians
+  and divided by their standard deviations, which gives the same units
+  wherever the data lie; needs \pkg{robustbase}; an error names the other
+  starts where that fit is singular, more than half of the units lying on a
+  hyperplane, as with binary or rare indicator variables), or
+  \code{"random"}.}
 \item{m0}{the size of the start, between \eqn{p + 1} and \eqn{n}. By default
   what the method gives: the boxplot core, a tenth of the units for
   \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
@@ -43,7 +49,9 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   default all of them while \eqn{n (n - m_0 + 1) \le 10^6}{n (n - m0 + 1) <= 1e6}
   (up to about \eqn{n = 1000}); beyond that the two \eqn{n \times T}{n x T}
   statistics, \code{"distances"} and \code{"membership"}, are left out, with a
-  message, and \code{print} says so. The plot of the distances searches again
+  message, and \code{print} says so. They take 12 bytes a unit and step in the
+  result, and about three times as much while the search runs (the native
+  arrays, the copies \code{.C} returns and their shaping into matrices). The plot of the distances searches again
   with them while \eqn{n T \le 4 \times 10^6}{n T <= 4e6}. Where
   \code{"minOutside"} is monitored, so are \code{"means"},
   \code{"covariances"} and \code{"nextDistance"}, which the outlier rule reads
@@ -61,7 +69,8 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   By default (\code{NULL}) the workers of the plan of \code{future::plan()}
   when one other than sequential is set and \pkg{future.apply} is installed,
   else as many processes as the option \code{forwardsearch.cores} says, by
-  default \code{min(8, parallel::detectCores())} (1 on Windows). The result
+  default 8 or the CPUs this process may run on, if fewer (1 on Windows;
+  see \code{\link{fs_outliers}}). The result
   does not depend on it.}
 \item{seed}{an integer seed for \code{start = "random"} and for the random subsets of
   \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
@@ -86,8 +95,17 @@ computation is native code: one QR factorisation of the centred subset, one
 triangular solve of all units and a sort per step. Subset means are formed
 by pairwise summation in subset order (the order of the distances at the
 step before), and the library is compiled without fused multiply-add, so
-with a given BLAS and LAPACK the results are reproducible to the last bit:
-from run to run and, with OpenBLAS, whatever its number of threads.
+with a given BLAS and LAPACK, run with a given number of threads, the
+results are reproducible to the last bit from run to run. The number of
+OpenBLAS threads is not part of that: OpenBLAS splits a large product or
+factorisation between its threads in pieces that depend on their number,
+so the last bits of some distances, determinants and covariances change
+with it (in a search of 300 units on 10 variables, 486 of its 87 000
+distances between 1 and 4 threads). The subsets, and so the declared
+outliers, stay the same unless a distance at the subset's boundary is tied
+up to rounding, as under another library (below); for results identical
+to the last bit across machines and runs, fix the thread count (as
+\env{OPENBLAS_NUM_THREADS=1}) or use the reference BLAS.
 
 The factorisation, the solve and the products are those of the BLAS and
 LAPACK that R uses (the reference libraries, OpenBLAS, \dots). Another
