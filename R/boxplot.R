@@ -80,7 +80,7 @@ fs_boxplot <- function(x, inner = 0.5, outer = 0.99) {
     safe <- to_safe_scale(x)
     boxplots <- lapply(pairs, function(vars) {
         box <- c(list(vars = vars), bivariate_boxplot(safe$x, vars, inner, factor))
-        boxplot_to_user_scale(box, safe$exponents)
+        boxplot_to_user_scale(box, safe)
     })
     names(boxplots) <- vapply(pairs, function(v) paste(colnames(x)[v], collapse = ":"), "")
     structure(list(pairs = boxplots, inner = inner, outer = outer, factor = factor, data = x,

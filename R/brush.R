@@ -140,11 +140,18 @@ brush_rule_bands <- function(x, m) {
     brush_bands(bands, labels, level_colour(levels), m, source, tr$first)
 }
 
+# The data are rounded to brush_data_digits around the shift the search
+# used (magnitude_shift()), so that a column such as x + 1e12 keeps its
+# spread.
 brush_common <- function(data, title) {
+    centre <- magnitude_shift(data)
+    rounded <- function(j) {
+        if (is.null(centre) || centre[j] == 0)
+            return(signif(data[, j], brush_data_digits))
+        signif(data[, j] - centre[j], brush_data_digits) + centre[j]
+    }
     list(title = title, n = nrow(data), p = ncol(data), labels = rownames(data),
-         vars = colnames(data),
-         data = unname(lapply(seq_len(ncol(data)), function(j)
-             signif(data[, j], brush_data_digits))))
+         vars = colnames(data), data = unname(lapply(seq_len(ncol(data)), rounded)))
 }
 
 brush_search_data <- function(x, max_lines, cells, title) {

@@ -70,7 +70,7 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
             key()
         },
         dd = {
-            classical <- sqrt(stats::mahalanobis(x$data, colMeans(x$data), stats::cov(x$data)))
+            classical <- x$classical
             graphics::plot(classical, d, col = col, pch = pch, cex = 0.7,
                            xlab = "Classical Mahalanobis distance",
                            ylab = paste("Distance from the fit of m =", x$m),

@@ -21,7 +21,7 @@ plot_means <- function(x, form, main = NULL, ...) {
                            ...))
     last <- nrow(x$means)
     centre <- x$means[last, ]
-    spread <- if (!is.null(x$covariances)) sqrt(diag(as.matrix(x$covariances[, , last])))
+    spread <- if (!is.null(x$covariances)) search_scale_sd(x, last)
               else apply(x$data, 2L, stats::sd)
     spread[!is.finite(spread) | spread == 0] <- 1
     z <- sweep(sweep(x$means, 2L, centre), 2L, spread, "/")
@@ -47,10 +47,14 @@ plot_covariances <- function(x, form, main = NULL, ...) {
                          "Subset covariance", main, ...))
     }
     cor <- form == "correlations"
+    # Standard deviations and correlations from the covariances on the
+    # search's own scale, which neither overflow nor underflow.
+    if (cor)
+        S <- search_scale_fits(x$data, x$start, x$scaled, x$means, S)$covariances
     at <- function(i, j) {
         v <- S[i, j, ]
         if (!cor) return(v)
-        if (i == j) sqrt(pmax(v, 0)) else v / sqrt(S[i, i, ] * S[j, j, ])
+        if (i == j) search_scale_sd(x, i = i, S = S) else v / sqrt(S[i, i, ] * S[j, j, ])
     }
     old <- graphics::par(mfrow = c(p, p), mar = c(1.2, 2.2, 1.3, 0.4), oma = c(3.5, 1, 2.5, 1),
                          mgp = c(2, 0.5, 0), tcl = -0.25, cex.axis = 0.9)

@@ -29,6 +29,9 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
     if (notes && length(x$na.action))
         print_notes(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
                            " (", format_rows(names(x$na.action)), ")."))
+    caveats <- describe_caveats(x$unjudged, x$split_ties, x$index, x$unit_names)
+    if (length(caveats))
+        cat(strwrap(caveats, exdent = 2), sep = "\n")
     if (!is.null(x$trace))
         print_trace(x$trace, x$alpha, details)
     invisible(x)

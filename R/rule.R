@@ -271,6 +271,7 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
         inside <- subset_at(search, homogeneous)
         units <- which(!inside)
     }
+    caveats <- verdict_caveats(search, units, if (length(d)) ref$first else n)
     trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
     notes <- character()
     if (length(d))
@@ -289,7 +290,8 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
                    homogeneous = homogeneous, alpha = alpha, n = n, unit_names = names,
                    singular = search$singular, steps = length(search$m), trace = trace,
                    notes = notes, index = units, outlying = outlying, rows = rows,
-                   na.action = search$na.action),
+                   na.action = search$na.action, unjudged = caveats$unjudged,
+                   split_ties = caveats$split_ties),
               class = "fs_outliers")
 }
 

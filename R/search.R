@@ -106,12 +106,15 @@ search_monitors <- function(monitor, n, p, m0) {
 # are stored, and storing them changes no other output.
 singular_checked_search <- function(safe, start, monitor, scaled) {
     fit <- run_search(safe$x, start, monitor = union(monitor, singular_monitor), scaled = scaled)
-    singular <- singular_steps(fit, colnames(safe$x))
+    steps <- classify_steps(fit)
+    fit <- outside_overflow(fit, steps$overflow)
+    singular <- singular_table(fit, steps, colnames(safe$x))
+    fit$unjudged <- unjudged_entries(fit, steps$singular, safe$x, start)
     if (!is.null(singular)) {
         fit <- drop_singular_distances(fit, singular$m)
         warning(describe_singular(singular, length(fit$m)), call. = FALSE)
     }
-    fit <- search_to_user_scale(fit, safe$exponents)
+    fit <- search_to_user_scale(fit, safe)
     fit[setdiff(singular_monitor, monitor)] <- list(NULL)
     fit$singular <- singular
     fit
@@ -150,6 +153,7 @@ shape_search <- function(run, x, begin, monitors, start_size) {
                    minOutside = named(run$minOutside, inner),
                    nextDistance = named(run$nextDistance, inner),
                    final_order = run$sorted, singular = run$singular,
+                   unjudged = run$unjudged, ties = tie_groups(x),
                    omitted = monitors$omitted),
               class = "fs_search")
 }

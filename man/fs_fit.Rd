@@ -47,7 +47,13 @@ those the search monitored at that step (\code{source = "monitored"}), else
 \code{colMeans} and \code{cov} of the subset's rows (\code{source =
 "computed"}); both are the mean and the unbiased covariance of the subset.
 The distances are plain Mahalanobis distances, whether or not the search
-scaled its own.
+scaled its own. Where the search ran on rescaled data (see \emph{Extreme
+magnitudes} in \code{\link{fs_search}}), the centre, the distances, the
+standard deviations and correlations and the classical distances of the
+\code{"dd"} plot are computed on that scale and brought back, so that they
+are those of the same data on an ordinary scale; covariances beyond the
+range of doubles are \code{Inf} or 0, and \code{print} then shows the
+standard deviations and correlations instead.
 
 The cut-off is the \code{level} quantile of the distance of a unit outside a
 subset of \eqn{m} units from a normal sample,
@@ -67,7 +73,10 @@ colour and a legend names them.
 \value{
 \code{fs_fit} gives an object of class \code{"fs_fit"}: \code{m};
 \code{subset}, a logical vector named by unit, \code{TRUE} for the units in
-the subset; \code{center} and \code{cov}; \code{distances} of all units;
+the subset; \code{center} and \code{cov}; \code{sd} and \code{cor}, the
+standard deviations and correlations of \code{cov}; \code{distances} of all
+units; \code{classical}, their distances from the mean and covariance of all
+units;
 \code{outlying}, \code{!subset} (at the homogeneous size, the declared
 outliers); \code{cutoff} and \code{level}; \code{source}; \code{signal};
 \code{n}, \code{p}, \code{data} and \code{na.action} (as in

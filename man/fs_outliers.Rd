@@ -179,7 +179,15 @@ bands over the later half of the steps read, and a note says where it cuts
 a band.
 
 Steps whose subset fit is singular (see \code{\link{fs_search}}) have no
-distance and take no part in either stage; \code{print} names them.
+distance and take no part in either stage; \code{print} names them. A unit
+that enters the subset at the step leaving a run of singular fits was chosen
+by a fit without distances, so no minimum distance judged it: where such a
+unit is in the homogeneous part (it entered at a step the rule reads, and
+stayed), the result names it in \code{unjudged} and \code{print} says so.
+Identical rows have identical distances, and the subset's size can still
+split them: where the verdict declares some of a group of identical rows
+outlying and not the others, the result names the group in
+\code{split_ties} and \code{print} says so.
 
 The outlying units are those outside the subset of the homogeneous size
 \eqn{h}, read from the search's membership when it was monitored. Otherwise
@@ -252,8 +260,13 @@ left out, as the weights of \code{robustbase::covMcd} are), \code{rows}
 \code{\link{fs_search}}), \code{signal} (the subset size of the signal,
 \code{NA} if none), \code{homogeneous} (the size of the homogeneous part),
 \code{alpha}, \code{notes} (a character vector named by the doubts of
-the Doubts section that hold, empty when none does) and \code{trace} (as
-above).
+the Doubts section that hold, empty when none does), \code{trace} (as
+above), \code{unjudged} (\code{NULL}, or a data frame of the units declared
+homogeneous that entered the subset just after a singular fit, \code{unit}
+among the units searched, as \code{index}, and the subset size \code{m}
+at which it entered) and \code{split_ties} (\code{NULL}, or a list of the
+groups of identical rows, as numbers among the units searched, that the
+verdict splits).
 Printed, the outlying units are listed by name, separated by commas and
 wrapped between names only (names holding a comma, a quote or space at
 either end are quoted). Where the names are not the row numbers in

@@ -144,9 +144,10 @@ rounding. Drop or combine those columns.
 Singular fits: a subset can be singular where the data are not, for
 instance when a binary or rare indicator is constant in it. A step's fit is
 taken as singular when its distances are not finite, when a column is
-constant in the subset (standard deviation at most \eqn{10^{-12}}{1e-12}
-times the absolute subset mean, which covers the rounding of the mean of
-equal values) or when the subset's correlation matrix has a ratio of
+constant in the subset (standard deviation at most \eqn{2^{-44}}{2^-44},
+about \eqn{5.7 \times 10^{-14}}{5.7e-14}, times the absolute subset mean,
+eight times the largest rounding of the mean of equal values; a column
+spread over more than that carries data) or when the subset's correlation matrix has a ratio of
 smallest to largest eigenvalue at most \eqn{10^{-14}}{1e-14} (the subset's
 centred, scaled data rank deficient to \eqn{10^{-7}}{1e-7}). Such steps have
 no distances: \code{distances} and the boundary series are \code{NA} there,
@@ -164,17 +165,37 @@ about 2 MB of workspace. Large searches can be interrupted. The data may
 hold at most \eqn{2^{31} - 1}{2^31 - 1} values (\eqn{n p}{n p}).
 }
 \section{Extreme magnitudes}{
-Data far from 1 are searched on a safe scale and reported on theirs. A
-column is on a safe scale when its largest magnitude \eqn{M = \max_i |x_{ij}|}{M = max |x[, j]|}
-is 0 or lies in \eqn{[2^{-400}, 2^{400}]}{[2^-400, 2^400]} (about
-\eqn{4 \times 10^{-121}}{4e-121} to \eqn{2.6 \times 10^{120}}{2.6e120}):
+Data far from 1, or whose spread is tiny against their level, are searched
+on a safe scale and reported on theirs.
+
+A column is first shifted by its lower median \eqn{c} (a value of the
+column) when the lower median of its nonzero deviations \eqn{|x - c|} is at
+most \eqn{2^{-26}}{2^-26} times \eqn{|c|}: a column such as \code{x + 1e12}
+or \code{1 + 1e-12 * z}. The bulk of such a column lies within a factor 2
+of \eqn{c}, where the subtraction is exact, so the shifted data are the
+data translated, and the subset means no longer round away the spread;
+distances, covariances and determinants do not depend on a translation, and
+the means are shifted back.
+
+Then let \eqn{M} be a column's largest magnitude and \eqn{R} the lower
+median of its nonzero magnitudes. A column is on a safe scale when \eqn{M}
+is 0, or \eqn{M \le 2^{400}}{M <= 2^400} and \eqn{R \ge 2^{-400}}{R >= 2^-400}
+(about \eqn{2.6 \times 10^{120}}{2.6e120} and \eqn{4 \times 10^{-121}}{4e-121}):
 centred values are then at most \eqn{2M}, so sums of squares and cross
-products of up to \eqn{2^{31}}{2^31} of them neither overflow nor, down to
-\eqn{2^{-53}}{2^-53} of the column's spread, underflow. Data with every column on a
-safe scale are used exactly as given. Otherwise every column is multiplied
-by the power of two \eqn{2^{e_j}}{2^e[j]} that brings its largest magnitude
-into \eqn{[1, 2)}, which is exact, and the start and the search run on the
-scaled data.
+products of up to \eqn{2^{31}}{2^31} of them do not overflow, and those of
+the bulk of the column, down to \eqn{2^{-53}}{2^-53} of its spread, do not
+underflow. Data with every column on a safe scale and none shifted are used
+exactly as given. Otherwise every column is multiplied by a power of two
+\eqn{2^{e_j}}{2^e[j]}, which is exact, chosen for the bulk of the column:
+it brings \eqn{R} into \eqn{[1, 2)} unless that puts \eqn{M} at
+\eqn{2^{400}}{2^400} or beyond, and then \eqn{M} just below it, but never
+\eqn{R} below \eqn{2^{-200}}{2^-200}. A single value far beyond the rest
+(\code{1e308} among values near 1) so leaves the search of the others as it
+was; its own distance, where its square passes the range of doubles, is
+\code{Inf} (such a step is not taken as singular). The start and the
+search run on the rescaled data, and so do every fit, distance, subset and
+plot rebuilt after the search (\code{\link{fs_fit}},
+\code{as.data.frame}, \code{\link{fs_brush}}).
 
 The results are on the user's scale: means are multiplied back by
 \eqn{2^{-e_j}}{2^-e[j]}, covariances by \eqn{2^{-e_i - e_j}}{2^-(e[i] + e[j])} and
@@ -212,6 +233,13 @@ outside) and \code{nextDistance} (\eqn{(m+1)}-th smallest), the latter two for
 \code{singular} (\code{NULL}, or a data frame of the subset sizes \code{m}
 of the singular steps and, in \code{constant}, the columns constant in each
 subset, \code{""} where the columns are collinear in it),
+\code{unjudged} (\code{NULL}, or a data frame of the units that entered the
+subset at a step leaving a run of singular fits, chosen by the distances of
+a singular fit: \code{unit}, the subset size \code{m} at which it entered
+and the size \code{left} at which it next left, \code{NA} for never; not
+formed where the membership was not monitored and \eqn{n T > 4 \times 10^6}{n T > 4e6}),
+\code{ties} (\code{NULL} when no two rows of the data are identical, else,
+for each unit, the first unit whose row is identical to its own),
 \code{outliers} (the result of \code{\link{fs_outliers}} with its defaults,
 when \code{"minOutside"} is monitored and either \code{"membership"} is
 or \eqn{n \le 5000}{n <= 5000}), \code{data}, \code{na.action}
