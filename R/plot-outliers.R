@@ -64,9 +64,10 @@ plot.fs_outliers <- function(x, main = "Resuperimposed envelopes", ylim = NULL, 
 
 # What the resuperimposition plot draws: the bands for n at 99% and at the
 # signal levels as the rule read them (read_bands()), the validation
-# envelope of each n* drawn (1 - alpha, or 1 - alpha / 100 below h) (the sizes the validation tried, from the
-# signal's m - 1 up to the one that stopped it, thinned to
-# max_drawn_sizes), and the value that left the last one.
+# envelope of each n* drawn (1 - alpha, or 1 - alpha / 100 below h; the
+# sizes the validation tried, from the signal's m - 1 up to the one that
+# stopped it, thinned to max_drawn_sizes), and the value that left the last
+# one.
 resuperimposition_parts <- function(x) {
     tr <- x$trace
     alpha <- x$alpha
