@@ -16,9 +16,10 @@ groups_share <- 0.25
 heavy_tail_share <- 0.5
 
 # A column taking at most few_values distinct values, each repeated
-# tie_multiplicity times on average, makes the data discrete, as do rows repeated tie_multiplicity times on average (n at
-# least that many times the distinct rows): the distances tie and the
-# subsets are chosen among the ties by their order.
+# tie_multiplicity times on average, makes the data discrete, as do rows
+# repeated tie_multiplicity times on average (n at least that many times
+# the distinct rows): the distances tie and the subsets are chosen among
+# the ties by their order.
 few_values <- 5L
 tie_multiplicity <- 3
 
