@@ -267,6 +267,16 @@ verdict_caveats <- function(search, units, first) {
     list(unjudged = unjudged, split_ties = split_ties)
 }
 
+# Units by the step they entered at, "at m = 49: 1, 2, 4; at m = 95: 80",
+# at most 'most' named per step.
+entries_by_step <- function(units, m, most = 10L) {
+    groups <- split(units, m)
+    paste0("at m = ", names(groups), ": ", vapply(groups, function(u) paste0(
+        paste(utils::head(u, most), collapse = ", "),
+        if (length(u) > most) paste0(" and ", length(u) - most, " more")), ""),
+        collapse = "; ")
+}
+
 # The lines that print.fs_outliers() adds for verdict_caveats(), with the
 # units declared outlying and the units' names.
 describe_caveats <- function(unjudged, split_ties, units, names) {
@@ -275,7 +285,7 @@ describe_caveats <- function(unjudged, split_ties, units, names) {
         lines <- c(lines, paste0(
             "Not judged: ", plural(nrow(unjudged), "unit"), " declared homogeneous entered the ",
             "subset just after a singular fit, which has no distances (",
-            paste0(names[unjudged$unit], " at m = ", unjudged$m, collapse = ", "), ")."))
+            entries_by_step(names[unjudged$unit], unjudged$m), ")."))
     for (g in split_ties) {
         out <- g[g %in% units]
         lines <- c(lines, paste0("Tie split: units ", paste(names[g], collapse = ", "),

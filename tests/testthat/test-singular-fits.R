@@ -225,7 +225,7 @@ test_that("units that entered just after a singular fit are named as not judged"
         expect_identical(out$unjudged$unit, sort(unname(unlist(entered))))
         expect_true(all(setdiff(91:100, out$units) %in% out$unjudged$unit))
         expect_match(gsub("\\s+", " ", paste(capture.output(print(fit)), collapse = " ")),
-                     "Not judged: 1 unit .* \\(91 at m = 91\\)")
+                     "Not judged: 1 unit .* \\(at m = 91: 91\\)")
     }
     # Ordinary data: nothing to say.
     fit <- fs_search(matrix(rnorm(300), 100, 3))
