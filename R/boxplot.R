@@ -80,7 +80,7 @@ fs_boxplot <- function(x, inner = 0.5, outer = 0.99) {
     safe <- to_safe_scale(x)
     boxplots <- lapply(pairs, function(vars) {
         box <- c(list(vars = vars), bivariate_boxplot(safe$x, vars, inner, factor))
-        boxplot_to_user_scale(box, safe$exponents)
+        boxplot_to_user_scale(box, safe)
     })
     names(boxplots) <- vapply(pairs, function(v) paste(colnames(x)[v], collapse = ":"), "")
     structure(list(pairs = boxplots, inner = inner, outer = outer, factor = factor, data = x,
@@ -96,6 +96,13 @@ print.fs_boxplot <- function(x, ...) {
     table <- data.frame(inside_inner = vapply(x$pairs, function(b) length(b$inside), 1L),
                         beyond_outer = vapply(x$pairs, function(b) length(b$beyond), 1L))
     print(table)
+    empty <- rownames(table)[table$inside_inner == 0L]
+    if (length(empty))
+        cat(c("", strwrap(paste0("No unit lies inside the inner contour of ",
+                                 paste(empty, collapse = ", "), ": the units take so few ",
+                                 "distinct values there that the hulls peel them all at once, ",
+                                 "and these contours say nothing of the spread, nor whom they ",
+                                 "leave beyond."))), sep = "\n")
     beyond <- sort(unique(unlist(lapply(x$pairs, `[[`, "beyond"))))
     cat("\nUnits beyond the outer contour of some pair:",
         if (length(beyond)) "" else " none", "\n", sep = "")

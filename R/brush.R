@@ -98,16 +98,60 @@ brush_envelope <- function(n, p, m0, m, scaled) {
     levels <- c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999)
     env <- fs_envelope(n, p, m0, levels)
     env <- unclass(env)[as.character(m), , drop = FALSE]
-    list(levels = colnames(env), colours = level_colour(levels),
-         values = unname(lapply(seq_len(ncol(env)), function(j)
-             signif(env[, j], brush_distance_digits))))
+    brush_bands(env, colnames(env), level_colour(levels), m, "closed form")
 }
 
+brush_bands <- function(values, labels, colours, m, source, first = NULL) {
+    list(levels = labels, colours = colours, m = m, source = source, first = first,
+         values = unname(lapply(seq_len(ncol(values)), function(j)
+             signif(values[, j], brush_distance_digits))))
+}
+
+# The bands the outlier rule read, from the search's rule result (its
+# trace): the simulated or given bands, or the closed form, at 1%, 99% and
+# the signal levels 99.9%, 99.99%, 99.999% times the factor k, from the
+# first step read on; and the 1 - alpha band times k at m = n - 1, the one
+# step the signal reads it. Without a rule result, the closed form at the
+# usual levels, said so.
+brush_rule_bands <- function(x, m) {
+    tr <- if (!is.null(x$outliers)) x$outliers$trace
+    if (is.null(tr)) {
+        env <- brush_envelope(x$n, x$p, x$m0, m, x$scaled)
+        if (!is.null(env))
+            env$source <- "closed form (the search has no outlier rule result)"
+        return(env)
+    }
+    levels <- tr$levels
+    bands <- if (is.null(tr$bands)) envelope_at(tr$n, tr$p, tr$m, levels) else tr$bands
+    signal <- seq_along(levels) >= 3L
+    bands[, signal] <- tr$k * bands[, signal]
+    bands[tr$m < tr$first, ] <- NA
+    last <- length(levels)
+    bands[tr$m != tr$n - 1L, last] <- NA
+    bands <- bands[match(m, tr$m), , drop = FALSE]
+    times <- if (tr$method == "exact") "" else " x k"
+    labels <- c(format_level(levels[1:2]), paste0(format_level(levels[3:5]), times),
+                paste0("1 - alpha = ", format_level(levels[last]), times, ", at m = n - 1"))
+    k <- format(tr$k, digits = 4)
+    source <- switch(tr$method,
+        exact = "closed form",
+        simulation = paste0("simulated from ", tr$nsim, " searches, signal bands x ", k),
+        given = paste0("the given envelope (", tr$detail, "), signal bands x ", k))
+    brush_bands(bands, labels, level_colour(levels), m, source, tr$first)
+}
+
+# The data are rounded to brush_data_digits around the shift the search
+# used (magnitude_shift()), so that a column such as x + 1e12 keeps its
+# spread.
 brush_common <- function(data, title) {
+    centre <- magnitude_shift(data)
+    rounded <- function(j) {
+        if (is.null(centre) || centre[j] == 0)
+            return(signif(data[, j], brush_data_digits))
+        signif(data[, j] - centre[j], brush_data_digits) + centre[j]
+    }
     list(title = title, n = nrow(data), p = ncol(data), labels = rownames(data),
-         vars = colnames(data),
-         data = unname(lapply(seq_len(ncol(data)), function(j)
-             signif(data[, j], brush_data_digits))))
+         vars = colnames(data), data = unname(lapply(seq_len(ncol(data)), rounded)))
 }
 
 brush_search_data <- function(x, max_lines, cells, title) {
@@ -115,7 +159,7 @@ brush_search_data <- function(x, max_lines, cells, title) {
     m <- x$m
     notes <- character()
     signal <- if (!is.null(x$outliers) && !is.na(x$outliers$signal)) x$outliers$signal
-    outliers <- if (!is.null(x$outliers)) x$outliers$units else integer()
+    outliers <- if (!is.null(x$outliers)) x$outliers$index else integer()
 
     # Trajectories: every unit while they number at most max_lines, else
     # the declared outliers, the units furthest at the last step and an even
@@ -174,7 +218,7 @@ brush_search_data <- function(x, max_lines, cells, title) {
         outliers = outliers, signal = signal,
         minOutside = if (!is.null(x$minOutside))
             list(m = inner, value = signif(unname(x$minOutside), brush_distance_digits)),
-        envelope = if (!is.null(x$minOutside)) brush_envelope(n, x$p, x$m0, inner, x$scaled),
+        envelope = if (!is.null(x$minOutside)) brush_rule_bands(x, inner),
         notes = notes))
 }
 
@@ -216,13 +260,19 @@ brush_random_data <- function(x, data, max_subsets, cells, title) {
 }
 
 # The page's data as JSON: scalars unboxed, NA as null, numbers as rounded.
+# Every "<" is written \u003c, so that no name or label can close the
+# script element ("</script") or open HTML's escaped text state ("<!--").
 brush_json <- function(page) {
     scalars <- c("title", "n", "p", "m0", "scaled", "kind", "signal")
     for (name in intersect(scalars, names(page)))
         if (!is.null(page[[name]]))
             page[[name]] <- jsonlite::unbox(page[[name]])
+    for (name in intersect(c("source", "first"), names(page$envelope)))
+        if (!is.null(page$envelope[[name]]))
+            page$envelope[[name]] <- jsonlite::unbox(page$envelope[[name]])
     page <- page[!vapply(page, is.null, NA)]
-    as.character(jsonlite::toJSON(page, digits = NA, na = "null", null = "null"))
+    json <- as.character(jsonlite::toJSON(page, digits = NA, na = "null", null = "null"))
+    gsub("<", "\\u003c", json, fixed = TRUE)
 }
 
 read_brush_asset <- function(name) {
@@ -233,12 +283,14 @@ read_brush_asset <- function(name) {
     paste(readLines(path, warn = FALSE, encoding = "UTF-8"), collapse = "\n")
 }
 
-# Replaces the first {{key}} in 'text' by 'value', literally.
-fill_placeholder <- function(text, key, value) {
-    at <- regexpr(paste0("{{", key, "}}"), text, fixed = TRUE)
-    stopifnot(at > 0L)
-    paste0(substr(text, 1L, at - 1L), value,
-           substr(text, at + attr(at, "match.length"), nchar(text)))
+# Replaces every {{KEY}} of the template by values[["KEY"]], literally and
+# in one pass, so that a value holding "{{JS}}" is never filled in turn.
+fill_template <- function(text, values) {
+    at <- gregexpr("\\{\\{[A-Z]+\\}\\}", text)
+    keys <- gsub("[{}]", "", regmatches(text, at)[[1L]])
+    stopifnot(setequal(keys, names(values)), !anyDuplicated(keys))
+    regmatches(text, at) <- list(unname(unlist(values[keys])))
+    text
 }
 
 html_escape <- function(s) {
@@ -248,12 +300,9 @@ html_escape <- function(s) {
 }
 
 write_brush_page <- function(page, file, browse) {
-    json <- gsub("</", "<\\/", brush_json(page), fixed = TRUE)
-    html <- read_brush_asset("page.html")
-    html <- fill_placeholder(html, "TITLE", html_escape(page$title))
-    html <- fill_placeholder(html, "CSS", read_brush_asset("brush.css"))
-    html <- fill_placeholder(html, "DATA", json)
-    html <- fill_placeholder(html, "JS", read_brush_asset("brush.js"))
+    html <- fill_template(read_brush_asset("page.html"),
+                          list(TITLE = html_escape(page$title), CSS = read_brush_asset("brush.css"),
+                               DATA = brush_json(page), JS = read_brush_asset("brush.js")))
     con <- file(file, open = "wb")
     on.exit(close(con))
     writeLines(enc2utf8(html), con, useBytes = TRUE)

@@ -6,6 +6,40 @@
 # misses the size by a factor of up to six at n = 20 (bench/RULE.md).
 auto_simulation_max <- 200L
 
+# The rule simulates by default ("auto") only where its default number of
+# simulated searches stays moderate: alpha >= 0.001, 16000 searches.
+auto_simulation_alpha <- 0.001
+
+# The fewest simulated searches that must lie beyond the factor k for the
+# simulation to resolve alpha: with fewer, k would rest on the few largest
+# statistics, or on none (bench/RULE.md has the rule's size at 1% with 16).
+resolving_count <- 10
+
+# Whether nsim simulated searches resolve the level alpha.
+simulation_resolves <- function(alpha, nsim) alpha * nsim >= resolving_count
+
+# The envelope the rule reads at level alpha for n units, "simulation" or
+# "exact" ('envelope' being "auto", "exact" or "simulation"), with nsim, the
+# number of simulated searches (NULL: rule_sims(alpha)), and the reason when
+# the closed form stands in for a simulation that cannot resolve alpha.
+rule_envelope <- function(envelope, n, alpha, nsim) {
+    if (envelope == "exact" || (envelope == "auto" && n > auto_simulation_max))
+        return(list(envelope = "exact", nsim = NULL))
+    if (envelope == "auto" && is.null(nsim) && alpha < auto_simulation_alpha)
+        return(list(envelope = "exact", nsim = NULL,
+                    reason = paste0("by default the rule simulates for alpha >= ",
+                                    format(auto_simulation_alpha), " only (here about ",
+                                    format(signif(16 / alpha, 2), big.mark = ","),
+                                    " searches would be needed)")))
+    if (is.null(nsim))
+        nsim <- rule_sims(alpha)
+    if (!simulation_resolves(alpha, nsim))
+        return(list(envelope = "exact", nsim = NULL,
+                    reason = paste0(nsim, " simulated searches cannot resolve alpha = ",
+                                    format(alpha), " (", resolving_count, " / alpha needed)")))
+    list(envelope = "simulation", nsim = as.integer(nsim))
+}
+
 # Simulated searches kept for the session, keyed by
 # (n, p, m0, start, scaled, nsim); each entry holds the series and the
 # factor k per alpha. The series are kept on disk as well (R/cache.R).
@@ -34,10 +68,11 @@ simulated_start <- function(fit) if (fit$start_method == "given") "random" else 
 # the steps m: a list with the bands at trace_levels and 1 - alpha (one row
 # per m), the factor k of the signal bands, the first step read, and, for
 # simulated bands, the ratio to the closed form of the 1 - alpha band.
+# 'nsim' NULL: the default number of simulated searches (rule_envelope()).
 reference_bands <- function(n, p, m0, m, alpha, envelope, start, rule_m0, scaled,
                             nsim, cores, cluster) {
     levels <- c(trace_levels, 1 - alpha)
-    h <- as.integer(ceiling((n + p + 1) / 2))
+    h <- half_sample(n, p)
     if (inherits(envelope, "fs_envelope")) {
         given <- attr(envelope, "levels")
         needed <- c(0.999, 0.9999, 0.99999, 1 - alpha)
@@ -56,16 +91,25 @@ reference_bands <- function(n, p, m0, m, alpha, envelope, start, rule_m0, scaled
                     first = if (simulated) m0 else max(m0, h), ratio = ratio, n = n, p = p,
                     m = m, levels = levels))
     }
-    if (envelope == "auto")
-        envelope <- if (n <= auto_simulation_max) "simulation" else "exact"
+    chosen <- rule_envelope(envelope, n, alpha, nsim)
+    if (!is.null(chosen$reason) && envelope == "simulation")
+        warning(chosen$reason, "; the rule reads the closed-form envelopes", call. = FALSE)
     # The closed form needs no bands: the rule reads the sides of them.
-    if (envelope == "exact")
-        return(list(method = "exact", bands = NULL, k = 1, first = max(m0, h), ratio = NULL,
-                    n = n, p = p, m = m, levels = levels))
-    entry <- simulation_entry(n, p, if (rule_m0) NULL else m0, start, scaled, nsim, cores,
-                              cluster)
+    exact <- list(method = "exact", detail = chosen$reason, bands = NULL, k = 1,
+                  first = max(m0, h), ratio = NULL, n = n, p = p, m = m, levels = levels)
+    if (chosen$envelope == "exact")
+        return(exact)
+    entry <- simulation_entry(n, p, if (rule_m0) NULL else m0, start, scaled, chosen$nsim,
+                              cores, cluster)
     ref <- simulated_reference(entry$series, n, p, m0, alpha)
-    ref$k <- entry_factor(entry, n, p, m0, alpha)
+    ref$k <- monotone_factor(entry, n, p, m0, alpha)
+    # No simulated search declared at any factor: the validation at 1 - alpha
+    # confirms none, and the simulation cannot place k.
+    if (is.na(ref$k)) {
+        exact$detail <- paste0("no signal of the ", chosen$nsim, " simulated searches is ",
+                               "confirmed at alpha = ", format(alpha))
+        return(exact)
+    }
     ref$bands <- ref$bands[match(m, ref$m), , drop = FALSE]
     ref
 }
@@ -143,9 +187,27 @@ entry_factor <- function(entry, n, p, m0, alpha) {
     entry$k[[key]]
 }
 
+# The factor k at level alpha, at least the factor at each larger level of
+# factor_ladder that the series resolve: smaller alpha, stricter signal
+# bands. NA where the series place no factor at alpha.
+monotone_factor <- function(entry, n, p, m0, alpha) {
+    k <- entry_factor(entry, n, p, m0, alpha)
+    if (is.na(k))
+        return(k)
+    nsim <- ncol(entry$series)
+    for (a in factor_ladder[factor_ladder > alpha & simulation_resolves(factor_ladder, nsim)])
+        k <- max(k, entry_factor(entry, n, p, m0, a), na.rm = TRUE)
+    k
+}
+
+# The levels whose factors bound those of smaller levels from below: the
+# default level and the smallest that "auto" simulates. The default level
+# itself needs no second calibration.
+factor_ladder <- c(0.01, 0.001)
+
 # The form of the calibration, in the disk cache's keys of the factors: a
 # change of calibrated_factor() that changes its values changes this.
-calibration_form <- 1L
+calibration_form <- 2L
 
 # Bands at 'levels' from simulated series (rows m = p + 1 .. n - 1): the
 # empirical quantiles where at least 10 simulated values lie beyond them,
@@ -197,18 +259,22 @@ calibrated_factor <- function(series, n, p, m0, alpha, folds = 10L) {
     factor_from_statistic(stat, alpha)
 }
 
-# The smallest k with mean(stat > k) <= alpha, kept within [0.5, 4].
+# The smallest k with mean(stat > k) <= alpha, kept within [0.5, 4]; NA
+# where that k is 0: fewer than a share alpha of the series declare
+# outliers at any k.
 factor_from_statistic <- function(stat, alpha) {
     above <- sort(stat, decreasing = TRUE)[floor(alpha * length(stat) + 1e-9) + 1L]
-    min(4, max(0.5, above))
+    if (above <= 0) NA_real_ else min(4, max(0.5, above))
 }
 
-# The closed-form 1 - alpha envelope for every sample size n* the
+# The closed-form validation envelope for every sample size n* the
 # validation tries after the first step m0, at the steps it reads: a list by
 # n*, from superimposition_sizes(m0 + 2, m0, n) on.
 validation_envelopes <- function(n, p, m0, alpha) {
+    h <- half_sample(n, p)
     lapply(superimposition_sizes(m0 + 2L, m0, n), function(n_star)
-        envelope_at(n_star, p, superimposition_steps(n_star, m0), 1 - alpha)[, 1L])
+        envelope_at(n_star, p, superimposition_steps(n_star, m0, h),
+                    validation_level(n_star, h, alpha))[, 1L])
 }
 
 # For each series (a column of 'series', rows m = ref$m), the supremum of the
@@ -218,8 +284,9 @@ validation_envelopes <- function(n, p, m0, alpha) {
 # At each step the conditions hold for k below the smallest ratio d / band
 # over the steps each reads (rule_conditions()); the signal at k is the
 # first step whose largest such k exceeds k, and it is confirmed when some
-# n* >= m - 1 has a 1 - alpha envelope that one of its last three values
-# leaves, which holds for every step up to the last such n* + 1.
+# n* >= m - 1 has a validation envelope that one of the values it reads
+# leaves (superimposition_steps()), which holds for every step up to the
+# last such n* + 1.
 rule_statistic <- function(series, ref, alpha,
                            validation = validation_envelopes(ref$n, ref$p, ref$m[1L], alpha)) {
     n <- ref$n
@@ -233,9 +300,10 @@ rule_statistic <- function(series, ref, alpha,
         r
     }, m, n))
     n_stars <- superimposition_sizes(m[1L] + 2L, m[1L], n)
+    h <- half_sample(n, ref$p)
     E <- vapply(seq_along(n_stars), function(i) {
         n_star <- n_stars[i]
-        last <- superimposition_steps(n_star, m[1L])
+        last <- superimposition_steps(n_star, m[1L], h)
         band <- validation_band(ref, n_star, last, alpha, validation[[i]])
         colSums(series[match(last, m), , drop = FALSE] > band, na.rm = TRUE) > 0
     }, logical(ns))

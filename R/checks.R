@@ -5,8 +5,13 @@
 
 # A numeric (or logical) matrix, data frame or vector of finite values, as a
 # double matrix with row names (unit numbers by default) and column names
-# (V1, V2, ... by default).
-check_data <- function(x, arg = "x") {
+# (V1, V2, ... by default). Rows with missing values (NA or NaN) are refused
+# with their count and numbers, or, with na.action = "omit", left out with a
+# message saying which: the rows kept keep their names (by default their row
+# numbers in 'x') and the result has the attribute "na.action", the input
+# numbers of the rows left out named by row, of class "omit" as from
+# stats::na.omit(). NULL: the caller takes no na.action.
+check_data <- function(x, arg = "x", na.action = NULL) {
     if (is.data.frame(x)) {
         numeric_cols <- vapply(x, function(col) is.numeric(col) || is.logical(col), NA)
         if (!all(numeric_cols))
@@ -20,22 +25,77 @@ check_data <- function(x, arg = "x") {
         stop("'", arg, "' must be a numeric matrix or data frame", call. = FALSE)
     if (nrow(x) < 1L || ncol(x) < 1L)
         stop("'", arg, "' must have at least one row and one column", call. = FALSE)
-    if (anyNA(x) || any(is.infinite(x)))
-        stop("'", arg, "' must not contain NA, NaN or infinite values", call. = FALSE)
+    if (any(is.infinite(x)))
+        stop("'", arg, "' must not contain infinite values", call. = FALSE)
     storage.mode(x) <- "double"
     if (is.null(rownames(x)))
         rownames(x) <- seq_len(nrow(x))
-    if (is.null(colnames(x)))
-        colnames(x) <- paste0("V", seq_len(ncol(x)))
+    # Unnamed columns, all or some, are named by their place: V1, V2, ...
+    blank <- if (is.null(colnames(x))) rep(TRUE, ncol(x))
+             else is.na(colnames(x)) | !nzchar(colnames(x))
+    if (any(blank))
+        colnames(x)[blank] <- paste0("V", which(blank))
+    if (anyNA(x))
+        x <- missing_rows_handled(x, arg, na.action)
     x
+}
+
+# The rows of x with missing values: refused, or left out with a message
+# (na.action = "omit"); see check_data().
+missing_rows_handled <- function(x, arg, na.action) {
+    rows <- which(rowSums(is.na(x)) > 0L)
+    which_rows <- paste0(plural(length(rows), "row"), " (", format_rows(rownames(x)[rows]), ")")
+    kept <- nrow(x) - length(rows)
+    if (!identical(na.action, "omit"))
+        stop("'", arg, "' has missing values (NA or NaN) in ", which_rows,
+             if (!is.null(na.action))
+                 paste0("; na.action = na.omit leaves them out and searches the other ", kept),
+             call. = FALSE)
+    message("'", arg, "': ", which_rows, " with missing values left out; ",
+            "the search runs on the other ", kept)
+    structure(x[-rows, , drop = FALSE],
+              na.action = structure(rows, names = rownames(x)[rows], class = "omit"))
+}
+
+# The input row numbers of the n units searched, the rows 'omitted' (NULL
+# or stats::na.omit()'s "na.action") left out.
+input_rows <- function(n, omitted) {
+    if (!length(omitted))
+        return(seq_len(n))
+    seq_len(n + length(omitted))[-omitted]
+}
+
+# c("111", "116"): names as R code.
+quoted_names <- function(names) {
+    paste0("c(", paste(encodeString(names, quote = "\""), collapse = ", "), ")")
+}
+
+# Row names for a message: the first ten, then how many more.
+format_rows <- function(names) {
+    shown <- utils::head(names, 10L)
+    paste0(paste(shown, collapse = ", "),
+           if (length(names) > 10L) paste0(" and ", length(names) - 10L, " more"))
+}
+
+# stats::na.fail or stats::na.omit (or their names), as "fail" or "omit".
+check_na_action <- function(na.action, arg = "na.action") {
+    if (is.character(na.action) && length(na.action) == 1L &&
+        na.action %in% c("na.fail", "na.omit"))
+        return(sub("^na[.]", "", na.action))
+    if (identical(na.action, stats::na.fail))
+        return("fail")
+    if (identical(na.action, stats::na.omit))
+        return("omit")
+    stop("'", arg, "' must be na.fail (refuse rows with missing values) or na.omit ",
+         "(leave them out)", call. = FALSE)
 }
 
 # Data for a search: check_data() with at least p + extra_rows rows, no
 # constant column (a constant column makes every subset's covariance
 # singular, and every distance NaN) and no collinear columns (which make
 # every subset's covariance singular up to rounding).
-check_search_data <- function(x, extra_rows, arg = "x") {
-    x <- check_data(x, arg)
+check_search_data <- function(x, extra_rows, arg = "x", na.action = NULL) {
+    x <- check_data(x, arg, na.action)
     check_rows(x, ncol(x) + extra_rows, paste("p +", extra_rows), arg)
     constant <- apply(x, 2L, function(col) all(col == col[1L]))
     if (any(constant))
@@ -279,9 +339,15 @@ check_units <- function(value, names, arg) {
         return(sort(unique(at)))
     }
     if (is.numeric(value) && !anyNA(value) && all(value == round(value))) {
-        if (any(value < 1 | value > n))
+        out <- value[value < 1 | value > n]
+        # Numbers that are row names: the units were meant by name.
+        named <- as.character(value) %in% names
+        if (length(out))
             stop("'", arg, "' must hold unit numbers between 1 and ", n, ", not ",
-                 paste(utils::head(value[value < 1 | value > n], 5L), collapse = ", "),
+                 paste(utils::head(out, 5L), collapse = ", "),
+                 if (all(named))
+                     paste0("; these are row names, to be given as strings: ", arg, " = ",
+                            quoted_names(as.character(value))),
                  call. = FALSE)
         return(sort(unique(as.integer(value))))
     }

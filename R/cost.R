@@ -34,3 +34,12 @@ format_duration <- function(seconds) {
     else if (seconds < 7200) paste(signif(seconds / 60, 2), "min")
     else paste(signif(seconds / 3600, 2), "h")
 }
+
+# Memory that keeping the n x T distances (8 bytes a cell) and membership (4)
+# takes: 12 bytes a cell in the result, and about three times that while the
+# search runs, since .C copies its output arrays and shaping them into
+# matrices (the membership into logical) copies them again before the
+# native ones are freed. Peaks measured with gc() at n = 2000 to 4000: 2.6
+# to 3.5 times the 12 bytes a cell of the result.
+cell_bytes <- 12
+cell_peak_factor <- 3

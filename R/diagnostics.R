@@ -70,7 +70,7 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
             key()
         },
         dd = {
-            classical <- sqrt(stats::mahalanobis(x$data, colMeans(x$data), stats::cov(x$data)))
+            classical <- x$classical
             graphics::plot(classical, d, col = col, pch = pch, cex = 0.7,
                            xlab = "Classical Mahalanobis distance",
                            ylab = paste("Distance from the fit of m =", x$m),
@@ -84,11 +84,17 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
         pairs = {
             # The outlying units drawn last, on top.
             o <- order(x$outlying)
+            title <- if (is.null(main)) paste("The units outside the subset of m =", x$m)
+                     else main
+            # One variable has no pairs: its values by unit.
+            if (ncol(x$data) == 1L) {
+                graphics::plot(o, x$data[o, 1L], col = col[o], pch = pch[o], cex = 0.7,
+                               xlab = "Unit", ylab = colnames(x$data), main = title, ...)
+                key()
+                return(invisible())
+            }
             graphics::pairs(x$data[o, , drop = FALSE], col = col[o], pch = pch[o], cex = 0.6,
-                            oma = c(6, 3, 6, 3),
-                            main = if (is.null(main))
-                                paste("The units outside the subset of m =", x$m) else main,
-                            ...)
+                            oma = c(6, 3, 6, 3), main = title, ...)
             outer_key(legend = c(paste0("outside the subset (", sum(x$outlying), ")"),
                                  "in the subset"),
                       col = c(outlier_colour, "grey30"), pch = c(19, 1))

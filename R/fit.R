@@ -12,46 +12,73 @@ fs_fit <- function(fit, m = NULL, level = 0.975) {
 
 # The subset of size m (exact: monitored, recomputed or searched again), its
 # mean and covariance (the search's own at that step when monitored and
-# finite, else colMeans() and cov() of the subset's rows) and the
-# Mahalanobis distances of all units from them (from the subset's rows on
-# the search's own scale where the data were rescaled).
+# finite, else those of the subset's rows), with the standard deviations,
+# correlations, Mahalanobis distances of all units and classical distances
+# (from all units) computed on the search's own scale (to_safe_scale()),
+# where no square or product of the data overflows or underflows and no
+# offset swamps the spread, and brought to the user's scale.
 subset_fit <- function(search, m, level) {
     x <- search$data
     p <- search$p
     subset <- stats::setNames(subset_at(search, m), rownames(x))
     t <- m - search$m0 + 1L
+    safe <- to_safe_scale(x)
+    as_given <- is.null(safe$exponents) && is.null(safe$centre)
     monitored <- !is.null(search$means) && !is.null(search$covariances) &&
         all(is.finite(search$means[t, ])) && all(is.finite(search$covariances[, , t]))
+    if (monitored && as_given) {
+        center_safe <- search$means[t, ]
+        S_safe <- search$covariances[, , t]
+    } else {
+        center_safe <- colMeans(safe$x[subset, , drop = FALSE])
+        S_safe <- stats::cov(safe$x[subset, , drop = FALSE])
+    }
+    S_safe <- matrix(S_safe, p, p)
     if (monitored) {
         center <- search$means[t, ]
         S <- search$covariances[, , t]
     } else {
-        center <- colMeans(x[subset, , drop = FALSE])
-        S <- stats::cov(x[subset, , drop = FALSE])
+        center <- to_user_scale(center_safe, safe, seq_len(p))
+        S <- S_safe
+        if (!is.null(safe$exponents))
+            S[] <- times_pow2(S_safe, -outer(safe$exponents, safe$exponents, "+"))
     }
-    names(center) <- colnames(x)
-    S <- matrix(S, p, p, dimnames = list(colnames(x), colnames(x)))
-    # the distances on the search's own scale, where neither squares nor
-    # products of the data overflow
-    safe <- to_safe_scale(x)
-    if (!is.null(safe$exponents)) {
-        center_safe <- colMeans(safe$x[subset, , drop = FALSE])
-        S_safe <- stats::cov(safe$x[subset, , drop = FALSE])
-    } else {
-        center_safe <- center
-        S_safe <- S
-    }
-    distances <- if (rcond(S_safe) > .Machine$double.eps)
-        fit_distances(safe$x, center_safe, S_safe, scaled = FALSE)
-    else
-        stats::setNames(rep(NA_real_, search$n), rownames(x))
+    vars <- colnames(x)
+    names(center) <- vars
+    S <- matrix(S, p, p, dimnames = list(vars, vars))
+    sd <- sqrt(diag(S_safe))
+    if (!is.null(safe$exponents))
+        sd <- times_pow2(sd, -safe$exponents)
+    names(sd) <- vars
+    cor <- matrix(suppressWarnings(stats::cov2cor(S_safe)), p, p, dimnames = list(vars, vars))
+    distances <- fit_distances(safe$x, center_safe, S_safe, scaled = FALSE)
+    classical <- fit_distances(safe$x, colMeans(safe$x), stats::cov(safe$x), scaled = FALSE)
     structure(list(m = m, n = search$n, p = p, subset = subset, center = center, cov = S,
-                   distances = distances, outlying = !subset,
+                   sd = sd, cor = cor, distances = distances,
+                   classical = stats::setNames(classical, rownames(x)), outlying = !subset,
                    cutoff = distance_cutoff(m, p, level), level = level,
                    source = if (monitored) "monitored" else "computed",
                    signal = if (!is.null(search$outliers)) search$outliers$signal else NA_integer_,
-                   data = x),
+                   data = x, na.action = search$na.action),
               class = "fs_fit")
+}
+
+# Every row of the data given to fs_search(): its number, its name, its
+# distance, whether it is in the subset and whether outside it (NA for the
+# rows left out for missing values), as covMcd's weights are.
+as.data.frame.fs_fit <- function(x, row.names = NULL, optional = FALSE, ...) {
+    rows <- input_rows(x$n, x$na.action)
+    total <- x$n + length(x$na.action)
+    aligned <- function(v) {
+        out <- rep(v[NA_integer_], total)
+        out[rows] <- unname(v)
+        out
+    }
+    name <- aligned(rownames(x$data))
+    name[x$na.action] <- names(x$na.action)
+    data.frame(unit = seq_len(total), name = name, distance = aligned(x$distances),
+               subset = aligned(x$subset), outlying = aligned(x$outlying),
+               row.names = row.names, stringsAsFactors = FALSE)
 }
 
 # The 'level' quantile of the distance of a unit outside a subset of m
@@ -69,10 +96,23 @@ print.fs_fit <- function(x, digits = 4L, ...) {
         else "computed from the subset's rows", "\n", sep = "")
     cat("\nCentre:\n")
     print(x$center, digits = digits, ...)
-    cat("\nCovariance:\n")
-    print(x$cov, digits = digits, ...)
+    # Covariances beyond the double range (Inf, or 0 for a nonzero
+    # correlation) say nothing: the scale-free parts instead.
+    lost <- !is.finite(x$cov) | (x$cov == 0 & !is.na(x$cor) & x$cor != 0)
+    if (!is.null(x$sd) && any(lost)) {
+        cat("\nCovariance: beyond the range of doubles at ", sum(lost), " of ", length(lost),
+            " entries; standard deviations and correlations:\n", sep = "")
+        print(x$sd, digits = digits, ...)
+        print(x$cor, digits = digits, ...)
+    } else {
+        cat("\nCovariance:\n")
+        print(x$cov, digits = digits, ...)
+    }
     beyond <- sum(x$distances > x$cutoff, na.rm = TRUE)
     cat("\nDistances: ", beyond, " units beyond the ", format_level(x$level), " cut-off ",
         format(x$cutoff, digits = digits), "\n", sep = "")
+    if (length(x$na.action))
+        cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
+                           " (", format_rows(names(x$na.action)), ")")), sep = "\n")
     invisible(x)
 }

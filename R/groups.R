@@ -95,7 +95,7 @@ group_subset_rows <- function(items, data, starts, scaled) {
         start <- starts[item$start, ]
         search <- run_search(safe$x, start, monitor = c("means", "covariances", "nextDistance"),
                              scaled = scaled)
-        search <- search_to_user_scale(search, safe$exponents)
+        search <- search_to_user_scale(search, safe)
         search$covariances <- unpack_covariances(search$covariances, ncol(data))
         search$data <- data
         search$start <- start

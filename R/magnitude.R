@@ -1,38 +1,90 @@
 # Data of extreme magnitude. Native code forms sums of n values, and sums of
 # squares and cross products of centred values; the boxplot forms cross
 # products of coordinate differences. Far from 1 these overflow or underflow
-# although the data are finite. Multiplying a column by a power of two is
-# exact in floating point, and so is every operation on the scaled values
-# while nothing overflows or underflows: the exported functions therefore
-# bring such data to a safe scale, column by column, compute there and
-# report on the user's scale.
+# although the data are finite; and a column whose spread is tiny against
+# its level loses its digits when the subset mean is subtracted. The
+# exported functions therefore bring such data to a safe scale, column by
+# column, compute there and report on the user's scale.
 #
-# The safe range. A column is on a safe scale when its largest magnitude
-# M = max |x| is 0 or lies in [2^-400, 2^400] (about 4e-121 to 2.6e120):
+# Offset. A column is shifted by c, its lower median (a value of the data),
+# when the lower median of its nonzero deviations |x - c| is at most
+# shift_tolerance |c|: the bulk of the column then lies within a factor 2 of
+# c, where x - c is exact (Sterbenz), so the shifted bulk is the data
+# translated exactly, and the rounding of the subset means no longer swamps
+# the spread. Distances, covariances and determinants do not depend on a
+# translation; means are shifted back. Ordinary data, whose spread is far
+# above 2^-26 of their level, are never shifted.
+#
+# Scale. After the shift, let M be a column's largest magnitude and R the
+# lower median of its nonzero magnitudes (M where there are none). The column is
+# on a safe scale when M is 0 or M <= 2^400 and R >= 2^-400 (about 2.6e120
+# and 4e-121):
 #   - centred values are at most 2M, so sums of squares and cross products of
 #     n < 2^31 of them stay below 2^(2 + 31 + 800) = 2^833, far from overflow
 #     (2^1024), and the entries of the QR factorisation (at most
 #     2M sqrt(n) < 2^417) below 2^486, above which BLAS's dnrm2 accumulates
 #     differently;
-#   - a non-constant column spreads over at least M 2^-53, so the squares of
-#     its centred values, down to 2^-53 of its spread, are at least
-#     2^(-800 - 212) = 2^-1012, above the smallest normal number 2^-1022.
-# Data with every column on a safe scale are passed exactly as given. When a
-# column is not, every column is multiplied by 2^e, e = -floor(log2 M) (0 for
-# a zero column), so that its largest magnitude lies in [1, 2).
+#   - the bulk of the column spreads over at least about R 2^-26, so the
+#     squares of its centred values, down to 2^-53 of that, are at least
+#     2^(-800 - 158) = 2^-958, above the smallest normal number 2^-1022.
+# Data with every column on a safe scale and unshifted are passed exactly
+# as given. Otherwise every column is multiplied by 2^e, a whole power that
+# keeps the bulk, not the largest value, in range: e brings R into [1, 2)
+# unless that puts M at 2^400 or more, in which case e puts M just below
+# 2^400, but never R below 2^-200. A single value far from the rest (1e308
+# among values near 1) so keeps the others' squares normal; its own square,
+# 2^800 beyond theirs, may overflow, and its distance is then Inf.
 
 magnitude_limit <- 400
+bulk_floor <- 200
+shift_tolerance <- 2^-26
 
-# The exponents e, one per column, that bring x to a safe scale; NULL when x
-# is on one already.
+# The exponent k with 2^k <= v < 2^(k + 1), for positive finite v, exact:
+# log2 may round across a power of two.
+floor_log2 <- function(v) {
+    k <- floor(log2(v))
+    f <- times_pow2(v, -k)
+    k - (f < 1) + (f >= 2)
+}
+
+# The lower median of v, a value of v (the mean of two middle values could
+# overflow or need a rounding).
+lower_median <- function(v) {
+    k <- (length(v) + 1L) %/% 2L
+    sort(v, partial = k)[k]
+}
+
+# The lower median of the nonzero magnitudes of v, NA when there are none.
+bulk_magnitude <- function(v) {
+    a <- abs(v[v != 0])
+    if (length(a)) lower_median(a) else NA_real_
+}
+
+# The per-column shifts of x (0 where a column is not shifted); NULL when
+# no column is.
+magnitude_shift <- function(x) {
+    centre <- apply(x, 2L, function(col) {
+        c0 <- lower_median(col)
+        r <- bulk_magnitude(col - c0)
+        if (c0 != 0 && !is.na(r) && r <= shift_tolerance * abs(c0)) c0 else 0
+    })
+    if (all(centre == 0)) NULL else centre
+}
+
+# The exponents e, one per column, that bring x (shifted already) to a safe
+# scale; NULL when x is on one already.
 magnitude_exponents <- function(x) {
     M <- apply(abs(x), 2L, max)
-    if (all(M == 0 | (M >= 2^-magnitude_limit & M <= 2^magnitude_limit)))
+    R <- apply(x, 2L, bulk_magnitude)
+    R[is.na(R)] <- M[is.na(R)]
+    if (all(M == 0 | (M <= 2^magnitude_limit & R >= 2^-magnitude_limit)))
         return(NULL)
-    e <- ifelse(M > 0, -floor(log2(M)), 0)
-    # log2 may round across a power of two: settle the exponent exactly.
-    f <- times_pow2(M, e)
-    e <- e - (f >= 2) + (f > 0 & f < 1)
+    e <- numeric(length(M))
+    big <- M > 0
+    bulk <- -floor_log2(R[big])
+    top <- magnitude_limit - 1 - floor_log2(M[big])
+    floor <- -bulk_floor - floor_log2(R[big])
+    e[big] <- pmax(pmin(bulk, top), floor)
     e
 }
 
@@ -58,25 +110,51 @@ times_real_pow2 <- function(v, a) {
     times_pow2(v * 2^(a - floor(a)), floor(a))
 }
 
-# x on a safe scale: list(x, exponents), exponents NULL when x is unchanged.
+# x on a safe scale: list(x, exponents, centre), each column shifted by
+# centre (0: not shifted) and then multiplied by 2^exponents; exponents and
+# centre NULL when none is needed, x then unchanged.
 to_safe_scale <- function(x) {
+    centre <- magnitude_shift(x)
+    if (!is.null(centre))
+        x <- x - rep(centre, each = nrow(x))
     e <- magnitude_exponents(x)
     if (!is.null(e))
         x[] <- times_pow2(x, rep(e, each = nrow(x)))
-    list(x = x, exponents = e)
+    list(x = x, exponents = e, centre = centre)
 }
 
-# The result of run_search() on data scaled by 2^e column by column, on the
-# user's scale: means by 2^-e_j, covariance (i, j) by 2^-(e_i + e_j),
-# determinants by 2^-2 sum(e). Unscaled distances are scale-free; scaled
-# ones are distances times det(S)^(1/2p), so they scale by 2^(-sum(e) / p).
-search_to_user_scale <- function(fit, e) {
+# Whether the data x are searched on another scale than their own.
+rescaled <- function(x) {
+    safe <- to_safe_scale(x)
+    !is.null(safe$exponents) || !is.null(safe$centre)
+}
+
+# Values v of the data's columns 'columns' (a vector, one value a column,
+# or a matrix with a column each) from the safe scale 'safe'
+# (to_safe_scale()) back to the user's: column j by 2^-e_j, then shifted
+# back by its centre.
+to_user_scale <- function(v, safe, columns) {
+    by_column <- function(w) if (is.matrix(v)) rep(w, each = nrow(v)) else w
+    if (!is.null(safe$exponents))
+        v[] <- times_pow2(v, by_column(-safe$exponents[columns]))
+    if (!is.null(safe$centre))
+        v[] <- v + by_column(safe$centre[columns])
+    v
+}
+
+# The result of run_search() on data brought to the safe scale 'safe', on
+# the user's scale: means by 2^-e_j and shifted back, covariance (i, j) by
+# 2^-(e_i + e_j), determinants by 2^-2 sum(e). Unscaled distances are
+# scale-free; scaled ones are distances times det(S)^(1/2p), so they scale
+# by 2^(-sum(e) / p). None depends on the shift.
+search_to_user_scale <- function(fit, safe) {
+    e <- safe$exponents
+    if (!is.null(fit$means))
+        fit$means <- to_user_scale(fit$means, safe, seq_len(fit$p))
+    fit$center <- to_user_scale(fit$center, safe, seq_len(fit$p))
     if (is.null(e))
         return(fit)
     p <- length(e)
-    if (!is.null(fit$means))
-        fit$means[] <- times_pow2(fit$means, rep(-e, each = nrow(fit$means)))
-    fit$center <- times_pow2(fit$center, -e)
     if (!is.null(fit$covariances)) {
         # Packed column k(k-1)/2 + j holds element (j, k), j <= k.
         k <- rep(seq_len(p), seq_len(p))
@@ -101,14 +179,11 @@ scaled_distance_to_user_scale <- function(d, e) {
     if (is.null(e)) d else times_real_pow2(d, -sum(e) / length(e))
 }
 
-# A bivariate boxplot of variables 'vars' of data scaled by 2^e, with its
-# contours and centre on the user's scale.
-boxplot_to_user_scale <- function(box, e) {
-    if (is.null(e))
-        return(box)
-    back <- -e[box$vars]
+# A bivariate boxplot of variables 'vars' of data on the safe scale 'safe',
+# with its contours and centre on the user's scale.
+boxplot_to_user_scale <- function(box, safe) {
     for (curve in c("inner", "outer"))
-        box[[curve]][] <- times_pow2(box[[curve]], rep(back, each = nrow(box[[curve]])))
-    box$center[] <- times_pow2(box$center, back)
+        box[[curve]] <- to_user_scale(box[[curve]], safe, box$vars)
+    box$center <- to_user_scale(box$center, safe, box$vars)
     box
 }

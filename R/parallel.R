@@ -8,28 +8,42 @@
 # or above FD_SETSIZE (1024); 256 children stay well below it.
 max_forks <- 256L
 
-# 'cores' lowered, with a message, to the machine's cores (and max_forks):
-# the native searches are bound by the processor, so more processes than
-# cores only add memory and descriptors.
+# The CPUs this process may run on: parallelly's count where it is
+# installed (the affinity mask, cgroup limits, a scheduler's allocation,
+# options(mc.cores), R CMD check's limit), else the machine's cores within
+# the affinity mask, where the platform has one (mcaffinity()); NA when
+# neither is known. detectCores() alone counts the cores of the machine,
+# which a container or taskset may not let this process use.
+available_cores <- function() {
+    if (requireNamespace("parallelly", quietly = TRUE))
+        return(as.integer(parallelly::availableCores()))
+    detected <- parallel::detectCores()
+    allowed <- tryCatch(length(parallel::mcaffinity()), error = function(e) 0L)
+    if (allowed > 0L) as.integer(min(detected, allowed, na.rm = TRUE)) else detected
+}
+
+# 'cores' lowered, with a message, to the CPUs this process may use (and
+# max_forks): the native searches are bound by the processor, so more
+# processes than CPUs only add memory and descriptors.
 usable_cores <- function(cores) {
     if (cores == 1L)
         return(cores)  # detectCores() may run a shell command
-    detected <- parallel::detectCores()
-    bound <- if (is.na(detected)) max_forks else min(detected, max_forks)
+    available <- available_cores()
+    bound <- if (is.na(available)) max_forks else min(available, max_forks)
     if (cores <= bound)
         return(cores)
     message("'cores' = ", cores, " is more than ",
             if (bound == max_forks)
                 paste0(max_forks, ", the most processes forked at once")
-            else paste("the", bound, "cores of this machine"),
+            else paste("the", plural(bound, "CPU"), "this process may run on"),
             ": using ", bound)
     bound
 }
 
 # The processes the outlier rule's simulation forks by default: the option
-# forwardsearch.cores, else the machine's cores up to 8 (more rarely pay
-# for the memory of the forks on a shared machine), and up to 2 where
-# R CMD check limits the cores (_R_CHECK_LIMIT_CORES_, which makes
+# forwardsearch.cores, else the CPUs this process may use up to 8 (more
+# rarely pay for the memory of the forks on a shared machine), and up to 2
+# where R CMD check limits the cores (_R_CHECK_LIMIT_CORES_, which makes
 # mclapply refuse more); 1 on Windows, which cannot fork.
 default_cores <- function() {
     cores <- getOption("forwardsearch.cores")
@@ -38,10 +52,10 @@ default_cores <- function() {
                                         arg = "forwardsearch.cores")))
     if (.Platform$OS.type == "windows")
         return(1L)
-    detected <- parallel::detectCores()
+    available <- available_cores()
     limit <- tolower(Sys.getenv("_R_CHECK_LIMIT_CORES_"))
     bound <- if (nzchar(limit) && limit != "false") 2L else 8L
-    if (is.na(detected)) 1L else as.integer(min(bound, detected))
+    if (is.na(available)) 1L else as.integer(min(bound, available))
 }
 
 # Where the outlier rule's simulated searches run, as list(cores, cluster):
@@ -105,22 +119,135 @@ out_of_step <- function() {
          "stop it with parallel::stopCluster() and make a new one", call. = FALSE)
 }
 
+# The library this package was loaded from, which workers may not know.
+package_library <- function() dirname(getNamespaceInfo("forwardsearch", "path"))
+
 # Loads the package on every worker of 'cluster', from the library it was
-# loaded from here first (the workers may not know that library), and checks
-# that every worker answers this call.
+# loaded from here first, and checks that every worker answers this call. A
+# worker that cannot load it says why; a worker that does not answer at all
+# has ended, and the cluster with it.
 prepare_cluster <- function(cluster, token) {
     setup <- function(lib, token) {
-        loadNamespace("forwardsearch", lib.loc = unique(c(lib, .libPaths())))
-        token
+        loaded <- tryCatch({
+            loadNamespace("forwardsearch", lib.loc = unique(c(lib, .libPaths())))
+            NULL
+        }, error = conditionMessage)
+        list(token = token, error = loaded)
     }
     # Workers without the package cannot unserialize a closure of its namespace.
     environment(setup) <- baseenv()
-    lib <- dirname(getNamespaceInfo("forwardsearch", "path"))
-    ready <- tryCatch(parallel::clusterCall(cluster, setup, lib, token), error = function(e)
-        stop("the workers of 'cluster' could not load forwardsearch: ", conditionMessage(e),
-             call. = FALSE))
-    if (!all(vapply(ready, identical, NA, token)))
+    ready <- tryCatch(parallel::clusterCall(cluster, setup, package_library(), token),
+                      error = function(e) broken_cluster(conditionMessage(e)))
+    if (!all(vapply(ready, function(r) is.list(r) && identical(r$token, token), NA)))
         out_of_step()
+    failed <- unique(unlist(lapply(ready, `[[`, "error")))
+    if (length(failed))
+        stop("the workers of 'cluster' could not load forwardsearch: ",
+             paste(failed, collapse = "; "), call. = FALSE)
+}
+
+broken_cluster <- function(why) {
+    stop("'cluster' is broken: a worker does not answer (", why, "; its process has ended?); ",
+         "stop it with parallel::stopCluster() and make a new one", call. = FALSE)
+}
+
+# Whether every node of 'cluster' talks through a connection of its own, as
+# those of PSOCK and FORK clusters do, so that each can be read apart.
+socket_cluster <- function(cluster) {
+    all(vapply(cluster, function(node) inherits(node$con, "connection"), NA))
+}
+
+# The replies to the pieces 'items' on the workers of a socket cluster, each
+# worker handed its next piece as soon as its reply arrives, so that a
+# worker that dies loses only the piece it holds: that one, and any that no
+# live worker was left to take, are NULL (recomputed by the caller). Returns
+# the replies and the number of workers lost. parallel exports no way to
+# talk to one node: sendCall() and recvData() are the calls that its
+# clusterApplyLB() makes.
+cluster_replies <- function(cluster, items, token, work, ...) {
+    send_call <- utils::getFromNamespace("sendCall", "parallel")
+    receive <- utils::getFromNamespace("recvData", "parallel")
+    replies <- vector("list", length(items))
+    holds <- rep(NA_integer_, length(cluster))  # the piece each worker runs
+    lost <- 0L
+    following <- 1L
+    hand_out <- function(w) {
+        if (following > length(items))
+            return()
+        i <- following
+        sent <- tryCatch({
+            send_call(cluster[[w]], run_piece, c(list(items[[i]], token, work), list(...)),
+                      tag = i)
+            TRUE
+        }, error = function(e) FALSE)
+        if (sent) {
+            holds[w] <<- i
+            following <<- following + 1L
+        } else {
+            lost <<- lost + 1L
+        }
+    }
+    for (w in seq_along(cluster)) hand_out(w)
+    while (any(!is.na(holds))) {
+        busy <- which(!is.na(holds))
+        ready <- busy[socketSelect(lapply(cluster[busy], `[[`, "con"))]
+        for (w in ready) {
+            i <- holds[w]
+            holds[w] <- NA_integer_
+            message <- tryCatch(receive(cluster[[w]]), error = function(e) NULL)
+            if (is.null(message)) {
+                lost <- lost + 1L
+                next
+            }
+            replies[i] <- list(if (isTRUE(message$success)) message$value
+                               else structure(as.character(message$value), class = "try-error"))
+            hand_out(w)
+        }
+    }
+    for (i in seq_len(length(items) - following + 1L) + following - 1L)
+        replies[[i]] <- structure("no live worker was left to run it", class = "try-error")
+    list(replies = replies, lost = lost)
+}
+
+# The replies to the pieces 'items' on the workers of the future plan, one
+# future per piece, so that a worker that fails or dies loses only its own
+# piece, whose reply is then the error, as a "try-error". The work and its
+# arguments travel serialized, to be read once the worker has loaded this
+# package from the library it was loaded from here (a worker started
+# elsewhere may not know it). The pieces draw no random numbers from the
+# workers' streams (any they need come seeded with the piece): seed = FALSE.
+future_replies <- function(items, token, work, ...) {
+    payload <- serialize(list(run = run_piece, token = token, work = work, args = list(...)),
+                         NULL)
+    remote <- function(piece, payload, lib) {
+        loadNamespace("forwardsearch", lib.loc = unique(c(lib, .libPaths())))
+        call <- unserialize(payload)
+        do.call(call$run, c(list(piece, call$token, call$work), call$args))
+    }
+    environment(remote) <- baseenv()
+    lib <- package_library()
+    lost <- FALSE
+    # An error of the work is its message; one of the plan's (a worker that
+    # ended) its first sentence, which names the worker.
+    failed <- function(e) {
+        why <- conditionMessage(e)
+        if (inherits(e, "FutureError")) {
+            lost <<- TRUE
+            why <- sub("^(.*?)[.]\\s.*$", "\\1", why)
+        }
+        structure(why, class = "try-error")
+    }
+    futures <- lapply(items, function(piece) {
+        tryCatch(future::future(remote(piece, payload, lib),
+                                globals = list(remote = remote, piece = piece, payload = payload,
+                                               lib = lib),
+                                packages = character(), seed = FALSE),
+                 error = failed)
+    })
+    replies <- lapply(futures, function(f) {
+        if (inherits(f, "try-error")) f else tryCatch(future::value(f), error = failed)
+    })
+    list(replies = replies, lost = lost)
 }
 
 # How many processes run the pieces: 'cores' without a cluster, else the
@@ -136,35 +263,35 @@ cluster_workers <- function(cluster, cores) {
 # or, when 'cluster' is a cluster, on its workers (which must run
 # work's namespace: that of this package). The arguments in '...' must not
 # be named like the leading arguments of parLapply (cl, X, fun) or prefixes
-# of them. Pieces whose workers fail are recomputed here, with a warning; a
-# cluster that answers with replies to another call is refused.
+# of them. Pieces whose workers fail or die are recomputed here, with a
+# warning that says why; the pieces that arrived are kept. A cluster that
+# answers with replies to another call is refused.
 parallel_map <- function(X, work, ..., cores = 1L, cluster = NULL) {
     if (length(X) == 0L)
         return(list())
     token <- map_token()
     items <- Map(function(i, item) list(index = i, item = item), seq_along(X), X)
+    lost <- 0L
     if (identical(cluster, "future")) {
-        # The pieces draw no random numbers from the workers' streams (any
-        # they need come seeded with the piece), so future.seed = FALSE.
-        replies <- tryCatch(
-            future.apply::future_lapply(items, run_piece, token = token, work = work, ...,
-                                        future.seed = FALSE),
-            error = function(e) lapply(items, function(piece) NULL))
+        run <- future_replies(items, token, work, ...)
+        replies <- run$replies
+        lost <- run$lost
     } else if (is.null(cluster)) {
-        # mclapply's own warnings about failed calls are superseded by the one below.
-        replies <- withCallingHandlers(
-            parallel::mclapply(items, run_piece, token = token, work = work, ...,
-                               mc.cores = min(cores, length(items)), mc.preschedule = FALSE),
-            warning = function(w) invokeRestart("muffleWarning"))
+        replies <- forked_replies(items, token, work, ..., cores = cores)
     } else {
         prepare_cluster(cluster, token)
-        replies <- tryCatch(
-            parallel::parLapply(cluster, items, run_piece, token = token, work = work, ...),
-            error = function(e)
-                stop("a worker of 'cluster' failed: ", conditionMessage(e), "; stop the cluster ",
-                     "with parallel::stopCluster() and make a new one", call. = FALSE))
+        if (socket_cluster(cluster)) {
+            run <- cluster_replies(cluster, items, token, work, ...)
+            replies <- run$replies
+            lost <- run$lost
+        } else {
+            replies <- tryCatch(
+                parallel::parLapply(cluster, items, run_piece, token = token, work = work, ...),
+                error = function(e) broken_cluster(conditionMessage(e)))
+        }
+        arrived <- !vapply(replies, function(r) is.null(r) || inherits(r, "try-error"), NA)
         if (length(replies) != length(items) ||
-            !all(vapply(seq_along(items), function(i) is_reply(replies[[i]], token, i), NA)))
+            !all(vapply(which(arrived), function(i) is_reply(replies[[i]], token, i), NA)))
             out_of_step()
     }
     failures <- lapply(seq_along(items), function(i) piece_failure(replies[[i]], token, i))
@@ -178,11 +305,27 @@ parallel_map <- function(X, work, ..., cores = 1L, cluster = NULL) {
                 else if (identical(cluster, "future")) "the workers of the future plan"
                 else "the workers of 'cluster'",
                 " and were recomputed in this process: ",
-                paste0(grouped, " (", names(grouped), ")", collapse = "; "), call. = FALSE)
+                paste0(grouped, " (", names(grouped), ")", collapse = "; "),
+                if (identical(lost, TRUE))
+                    "; a worker of the future plan ended: set the plan again to replace it"
+                else if (lost > 0L)
+                    paste0("; ", plural(lost, "worker"), " of 'cluster' ended, which leaves it ",
+                           "broken: stop it with parallel::stopCluster() and make a new one"),
+                call. = FALSE)
     }
     lapply(seq_along(items), function(i) {
         if (i %in% failed) work(X[[i]], ...) else replies[[i]]$value
     })
+}
+
+# The replies to the pieces 'items' in up to 'cores' forked processes, one
+# process per piece; mclapply's own warnings about failed calls are
+# superseded by parallel_map's. Every child is gone when this returns.
+forked_replies <- function(items, token, work, ..., cores) {
+    withCallingHandlers(
+        parallel::mclapply(items, run_piece, token = token, work = work, ...,
+                           mc.cores = min(cores, length(items)), mc.preschedule = FALSE),
+        warning = function(w) invokeRestart("muffleWarning"))
 }
 
 # work(piece, ...) for the pieces of 'index' (runs of 'piece_size' consecutive

@@ -9,7 +9,9 @@ plot_kinds <- c(forward_kinds, diagnostic_kinds)
 
 plot.fs_search <- function(x, which = c("minOutside", "distances"), envelope = NULL,
                            levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999),
-                           highlight = NULL, labels = 10L, ask = NULL, ...) {
+                           highlight = NULL, labels = 10L, ask = NULL,
+                           means = c("standardised", "panels", "raw"),
+                           covariances = c("correlations", "panels", "raw"), ...) {
     all <- identical(which, "all")
     which <- check_plot_kinds(which, plot_kinds)
     if (all)
@@ -19,6 +21,8 @@ plot.fs_search <- function(x, which = c("minOutside", "distances"), envelope = N
     if (!is.null(highlight))
         highlight <- check_units(highlight, rownames(x$data), "highlight")
     labels <- check_labels(labels, rownames(x$data))
+    means <- check_choice(means, mean_forms, "means")
+    covariances <- check_choice(covariances, covariance_forms, "covariances")
     old <- ask_between_plots(ask, length(which))
     if (!is.null(old))
         on.exit(graphics::par(old))
@@ -34,10 +38,9 @@ plot.fs_search <- function(x, which = c("minOutside", "distances"), envelope = N
             minOutside = plot_min_outside(x, envelope, levels, ...),
             distances = plot_distances(x, highlight, labels, ...),
             maxInside = , mthDistance = , nextDistance = , gap = plot_boundary(x, kind, ...),
-            determinants = plot_series(x, "determinants", "Determinant of the subset covariance",
-                                       ...),
-            means = plot_series(x, "means", "Subset mean", ...),
-            covariances = plot_series(x, "covariances", "Subset covariance", ...))
+            determinants = plot_determinants(x, ...),
+            means = plot_means(x, means, ...),
+            covariances = plot_covariances(x, covariances, ...))
     }
     invisible(x)
 }
@@ -52,6 +55,7 @@ can_plot <- function(x, kind) {
         gap = !is.null(x$nextDistance) && !is.null(x$mthDistance) && length(x$nextDistance) > 0L,
         maxInside = , mthDistance = , nextDistance = , determinants = , means = ,
         covariances = !is.null(x[[kind]]) && length(x[[kind]]) > 0L,
+        pairs = x$p >= 2L,
         TRUE)
 }
 
@@ -62,13 +66,16 @@ needs <- function(x, what) {
 }
 
 # Draws the envelope lines of 'levels' with a legend; 'env' has one column
-# per level.
-draw_envelope <- function(m, env, levels) {
+# per level, named in the legend by 'labels' under 'title', top left or,
+# given the data d, in the corner where it hides the fewest of them.
+draw_envelope <- function(m, env, levels, labels = format_level(levels), title = "Envelope",
+                          d = NULL) {
     cols <- level_colour(levels)
     graphics::matlines(m, env, lty = 2, lwd = 1.2, col = cols)
-    graphics::legend("topleft", legend = format_level(levels), lty = 2, col = cols,
-                     bg = grDevices::adjustcolor("white", 0.85), box.col = NA,
-                     title = "Envelope", cex = 0.8)
+    key <- list(legend = labels, lty = 2, col = cols, bg = grDevices::adjustcolor("white", 0.85),
+                box.col = NA, title = title, cex = 0.8)
+    corner <- if (is.null(d)) "topleft" else do.call(legend_corner, c(list(m, d, env), key))
+    invisible(do.call(graphics::legend, c(list(corner), key))$rect)
 }
 
 # Values of the series y (columns, drawn as lines against m in colours col)
@@ -94,18 +101,26 @@ isolated_values <- function(y) {
     ok & !before & !after
 }
 
-# The signal of the outlier rule, as a dotted line labelled at the top.
-mark_signal <- function(x) {
-    draw_signal(if (!is.null(x$outliers)) x$outliers$signal else NA)
+# The signal of the outlier rule, as a dotted line labelled at the top, or
+# under the legend whose box is 'avoid' (a rect as legend() gives it) when
+# the label would run into it.
+mark_signal <- function(x, avoid = NULL) {
+    draw_signal(if (!is.null(x$outliers)) x$outliers$signal else NA, avoid)
 }
 
-draw_signal <- function(signal) {
+draw_signal <- function(signal, avoid = NULL) {
     if (is.na(signal))
         return(invisible())
     graphics::abline(v = signal, col = "grey40", lty = 3)
     usr <- graphics::par("usr")
-    graphics::text(signal, usr[4L] - 0.02 * (usr[4L] - usr[3L]), paste("signal m =", signal),
-                   adj = c(1.05, 1), cex = 0.8, col = "grey30")
+    label <- paste("signal m =", signal)
+    y <- usr[4L] - 0.02 * (usr[4L] - usr[3L])
+    if (!is.null(avoid) && !graphics::par("ylog")) {
+        span <- signal - c(1.1 * graphics::strwidth(label, cex = 0.8), 0)
+        if (span[1L] < avoid$left + avoid$w && span[2L] > avoid$left)
+            y <- min(y, avoid$top - avoid$h - 0.01 * (usr[4L] - usr[3L]))
+    }
+    graphics::text(signal, y, label, adj = c(1.05, 1), cex = 0.8, col = "grey30")
 }
 
 plot_min_outside <- function(x, envelope, levels, main = "Minimum distance outside the subset",
@@ -116,20 +131,61 @@ plot_min_outside <- function(x, envelope, levels, main = "Minimum distance outsi
              "from all ", x$n, " units (m0 = n); search from a smaller m0", call. = FALSE)
     ylim <- check_ylim(ylim)
     m <- x$m[-length(x$m)]
-    if (is.null(envelope))
-        envelope <- fs_envelope(x$n, x$p, x$m0, levels)
-    env <- unclass(envelope)[as.character(m), , drop = FALSE]
+    d <- x$minOutside
+    shown <- min_outside_bands(x, envelope, levels, m)
+    cut <- NULL
+    if (is.null(ylim) && !is.null(shown)) {
+        cut <- band_ylim(d, shown$bands, m, shown$first, format_level(shown$levels))
+        ylim <- cut$ylim
+    }
     if (is.null(ylim))
-        ylim <- range(c(x$minOutside, env[is.finite(env)]), na.rm = TRUE)
-    graphics::plot(m, x$minOutside, type = "l", lwd = 2, ylim = ylim, xlab = "Subset size m",
+        ylim <- range(d[is.finite(d)])
+    graphics::plot(m, d, type = "l", lwd = 2, ylim = ylim, xlab = "Subset size m",
                    ylab = "Minimum Mahalanobis distance outside", main = main, ...)
-    draw_isolated(m, x$minOutside, "black")
-    if (x$scaled)
+    draw_isolated(m, d, "black")
+    key <- NULL
+    if (x$scaled) {
         graphics::mtext("scaled distances: the envelopes are for unscaled ones", cex = 0.8)
-    else
-        draw_envelope(m, env, attr(envelope, "levels"))
-    mark_signal(x)
+    } else {
+        key <- draw_envelope(m, shown$bands, shown$levels, shown$labels, shown$title, d)
+        draw_cut_note(cut$note)
+    }
+    if (!is.null(shown$first) && !x$scaled)
+        draw_first_read(shown$first)
+    mark_signal(x, key)
     label_singular(x)
+}
+
+# The bands of the minOutside plot at the steps m: a given envelope as
+# given; else those the outlier rule read, when the search holds its result
+# (the closed form at 'levels', or the simulated bands at those of 'levels'
+# the rule keeps, the signal bands times k); else the closed form. A list
+# with the bands (one column per level), the levels, their legend labels,
+# the legend's title, and the first step the rule read (NULL without it).
+min_outside_bands <- function(x, envelope, levels, m) {
+    if (x$scaled)
+        return(NULL)
+    tr <- x$outliers$trace
+    if (!is.null(envelope)) {
+        levels <- attr(envelope, "levels")
+        return(list(bands = unclass(envelope)[as.character(m), , drop = FALSE], levels = levels,
+                    labels = format_level(levels),
+                    title = paste0("Envelope given (", attr(envelope, "method"), ")"),
+                    first = NULL))
+    }
+    if (is.null(tr) || !identical(tr$m, m)) {
+        return(list(bands = unclass(fs_envelope(x$n, x$p, x$m0, levels))[as.character(m), ,
+                                                                         drop = FALSE],
+                    levels = levels, labels = format_level(levels),
+                    title = "Envelope: closed form", first = NULL))
+    }
+    if (!is.null(tr$bands)) {
+        kept <- vapply(levels, function(L) any(abs(tr$levels - L) < 1e-12), NA)
+        levels <- if (any(kept)) levels[kept] else trace_levels
+    }
+    list(bands = read_bands(tr, m, levels), levels = levels,
+         labels = band_labels(levels, named_factor(tr)),
+         title = paste0("Bands read: ", bands_source(tr, short = TRUE)), first = tr$first)
 }
 
 # The series of distances at the subset's boundary other than minOutside:
@@ -216,7 +272,7 @@ distance_plot_parts <- function(x, highlight, labels, ylim = NULL) {
     steps <- ncol(d)
     declared <- is.null(highlight) && !is.null(x$outliers) && length(x$outliers$units) > 0L
     if (is.null(highlight)) {
-        highlight <- if (declared) x$outliers$units
+        highlight <- if (declared) x$outliers$index
             else if (!is.null(x$joined))
                 sort(order(x$joined, decreasing = TRUE)[seq_len(min(5L, x$n))])
             else integer()
@@ -263,40 +319,16 @@ spread_labels <- function(y, lim, gap) {
     out
 }
 
-plot_series <- function(x, what, ylab, main = NULL, ...) {
-    needs(x, what)
-    vars <- colnames(x$data)
-    if (what == "determinants")
-        return(plot_determinants(x$m, x$determinants, ylab,
-                                 if (is.null(main)) "Determinant" else main, ...))
-    if (what == "means") {
-        series <- x$means
-        labels <- vars
-    } else {
-        keep <- upper.tri(diag(x$p), diag = TRUE)
-        series <- t(apply(x$covariances, 3L, function(S) S[keep]))
-        if (x$p == 1L) series <- t(series)
-        labels <- outer(vars, vars, paste, sep = ":")[keep]
-    }
-    k <- ncol(series)
-    # beyond six series hues alone are hard to tell apart: three line types
-    # to a hue
-    types <- if (k > 6L) 3L else 1L
-    hue <- (seq_len(k) - 1L) %/% types + 1L
-    cols <- grDevices::hcl.colors(max(hue, 2L), "Dark 3")[hue]
-    ltys <- (seq_len(k) - 1L) %% types + 1L
-    graphics::matplot(x$m, series, type = "l", lty = ltys, col = cols, xlab = "Subset size m",
-                      ylab = ylab, main = if (is.null(main)) ylab else main, ...)
-    graphics::legend("topleft", legend = labels, lty = ltys, col = cols, bty = "n", cex = 0.8,
-                     ncol = if (k > 8L) 2L else 1L)
-}
-
 # det S by m on a log scale. Determinants that overflow to Inf or underflow
 # to 0 in double precision (data of extreme magnitude, many variables, a
 # singular subset) have no place on it: they are marked by ticks on the top
 # and bottom axes and named in a note above the plot; with no positive
 # finite determinant the plot holds the note alone.
-plot_determinants <- function(m, d, ylab, main, ...) {
+plot_determinants <- function(x, ylab = "Determinant of the subset covariance",
+                              main = "Determinant", ...) {
+    needs(x, "determinants")
+    m <- x$m
+    d <- x$determinants
     shown <- is.finite(d) & d > 0
     if (all(shown)) {
         graphics::plot(m, d, type = "l", lwd = 2, log = "y", xlab = "Subset size m",

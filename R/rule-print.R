@@ -1,7 +1,9 @@
 # Printing the outlier rule's result and its trace.
 
-# 'notes': whether to say which steps had singular fits (a search's own
-# print says it already); 'details': whether to show the trace's table.
+# 'notes': whether to say which steps had singular fits and which rows were
+# left out for missing values (a search's own print says it already);
+# 'details': whether to show the trace's table. The doubts of x$notes are
+# always shown, beside the declared units.
 print.fs_outliers <- function(x, header = TRUE, notes = header, details = header, ...) {
     if (header)
         cat("Forward search outlier detection (alpha = ", x$alpha, ")\n", sep = "")
@@ -9,36 +11,81 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
         cat(strwrap(paste0("Singular fits at m = ", format_steps(x$singular$m),
                            ": their minimum distances outside are NA and give no signal")),
             sep = "\n")
+    doubts <- x$notes[names(x$notes) != "unconfirmed"]
     if (is.na(x$signal)) {
         cat("No signal: no outliers among the", x$n, "units\n")
     } else if (!length(x$units)) {
-        cat("Signal at m = ", x$signal, ", not confirmed: no outliers\n", sep = "")
+        if (!"unconfirmed" %in% names(x$notes))
+            cat("Signal at m = ", x$signal, ", not confirmed: no outliers\n", sep = "")
+        else cat(strwrap(x$notes["unconfirmed"], exdent = 2), sep = "\n")
     } else {
         cat("Signal at m = ", x$signal, "; ", x$homogeneous, " units homogeneous, ",
-            length(x$units), " outlying:\n", sep = "")
+            length(x$units), if (length(doubts)) " declared outlying, with doubts:"
+                             else " outlying:", "\n", sep = "")
         cat(wrap_names(x$names), sep = "\n")
+        print_notes(unit_numbering_note(x))
     }
+    print_notes(doubts)
+    if (notes && length(x$na.action))
+        print_notes(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
+                           " (", format_rows(names(x$na.action)), ")."))
+    caveats <- describe_caveats(x$unjudged, x$split_ties, x$index, x$unit_names)
+    if (length(caveats))
+        cat(strwrap(caveats, exdent = 2), sep = "\n")
     if (!is.null(x$trace))
         print_trace(x$trace, x$alpha, details)
     invisible(x)
 }
 
-# Every unit with its name and whether it is outlying.
+# Notes, each a paragraph wrapped to the width.
+print_notes <- function(notes) {
+    for (note in notes[!is.na(notes)])
+        cat(strwrap(paste("Note:", note), exdent = 2), sep = "\n")
+}
+
+# Where the declared units' names are not their numbers: which is which,
+# once, with the numbers held in $units (rows of the data) and $index
+# (among the units searched, where rows were left out).
+unit_numbering_note <- function(x) {
+    if (identical(x$names, as.character(x$units)) && identical(x$units, x$index))
+        return(NULL)
+    numbers <- function(u) paste0(paste(utils::head(u, 5L), collapse = ", "),
+                                  if (length(u) > 5L) ", ...")
+    paste0("units are listed by row name; $units holds their row numbers in the data (",
+           numbers(x$units), ")",
+           if (!identical(x$units, x$index))
+               paste0(", $index their numbers among the units searched (", numbers(x$index), ")"),
+           "; plots take them by name, as highlight = ", quoted_names(utils::head(x$names, 2L)),
+           ".")
+}
+
+# Every row of the data given to fs_search(): its number, its name and
+# whether it is outlying (NA for the rows left out for missing values).
 as.data.frame.fs_outliers <- function(x, row.names = NULL, optional = FALSE, ...) {
-    data.frame(unit = seq_len(x$n), name = x$unit_names, outlying = seq_len(x$n) %in% x$units,
+    rows <- if (!is.null(x$rows)) x$rows else seq_len(x$n)
+    total <- x$n + length(x$na.action)
+    name <- character(total)
+    name[rows] <- x$unit_names
+    name[x$na.action] <- names(x$na.action)
+    outlying <- rep(NA, total)
+    outlying[rows] <- seq_len(x$n) %in% x$index
+    data.frame(unit = seq_len(total), name = name, outlying = outlying,
                row.names = row.names, stringsAsFactors = FALSE)
 }
 
 summary.fs_outliers <- function(object, ...) object
 
-# The trace block: the bands read, the decision, and the exceedance table.
+# The trace block: the bands read, the decision, and the exceedance table
+# of the bands as read (its 'band' column says which carry the factor k).
 print_trace <- function(tr, alpha, details) {
     bands <- switch(tr$method,
         exact = "closed-form envelopes",
         simulation = paste0("envelopes simulated from ", tr$nsim, " searches, signal bands x ",
-                            format(tr$k, digits = 3)),
+                            format_factor(tr$k)),
         given = paste0("the given envelope (", tr$detail, ")"))
-    lines <- paste0("Read from m = ", tr$first, " against ", bands, ".")
+    lines <- paste0("Read from m = ", tr$first, " against ", bands,
+                    if (identical(tr$method, "exact") && !is.null(tr$detail))
+                        paste0(" (", tr$detail, ")"), ".")
     if (!is.null(tr$condition)) {
         v <- tr$validation
         lines <- c(lines, paste0("Signal: ", tr$condition_text, "; levels exceeded there: ",
@@ -46,14 +93,18 @@ print_trace <- function(tr, alpha, details) {
                                  else "none", "."))
         lines <- c(lines, if (v$n_star <= tr$n)
             paste0("Superimposition stopped at n* = ", v$n_star, ": d(", v$m, ") = ",
-                   format(v$d, digits = 4), " above the ", format_level(1 - alpha),
-                   " envelope for n* (", format(v$band, digits = 4), ").")
+                   format(v$d, digits = 4), " above the ", format_level(v$level),
+                   " envelope for n* (", format(v$band, digits = 4), ")",
+                   if (v$level != 1 - alpha)
+                       ", read at the last step alone below the half-sample size", ".")
         else paste0("Superimposition reached n* = ", tr$n, " without leaving the ",
-                    format_level(1 - alpha), " envelopes: signal not confirmed."))
+                    format_level(1 - alpha), " envelopes (",
+                    format_level(1 - alpha / 100), " below the half-sample size ",
+                    half_sample(tr$n, tr$p), "): signal not confirmed."))
     }
     cat(strwrap(lines, exdent = 2), sep = "\n")
     if (details) {
-        cat("Steps beyond the bands (m >= ", tr$first, "):\n", sep = "")
+        cat("Steps beyond the bands as read (m >= ", tr$first, "):\n", sep = "")
         print(tr$exceedances, row.names = FALSE)
     }
 }

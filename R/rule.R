@@ -22,8 +22,11 @@
 # sizes n* = m - 1, m, m + 1, ... and the search is read against each: the
 # first n* for which one of the last three values d(n* - 3), d(n* - 2),
 # d(n* - 1) leaves the 1 - alpha envelope for n* gives n* - 1 homogeneous
-# units (the subset at m = n* - 1); the other units are outlying. A signal
-# that no n* <= n confirms declares no outlier. With simulated bands the
+# units (the subset at m = n* - 1); the other units are outlying. Below the
+# half-sample size h, where a confirmation declares most of the units, the
+# validation reads d(n* - 1) alone, against the 1 - alpha / 100 envelope
+# (superimposition_steps()). A signal that no n* <= n confirms declares no
+# outlier. With simulated bands the
 # envelope for n* is the closed form for n* times the ratio of the simulated
 # to the closed-form 1 - alpha band of n at the same distance from the end.
 
@@ -123,34 +126,55 @@ signal_matrix <- function(D, B, m, n, k, first) {
 }
 
 
-# The validation reads, for the sample size n*, the last three values of the
-# search before it, d(n* - 3), d(n* - 2) and d(n* - 1), from the first step
-# m0 on; it tries n* from 'from' (at least m0 + 2) up to n.
-superimposition_steps <- function(n_star, m0) seq.int(max(m0, n_star - 3L), n_star - 1L)
-superimposition_sizes <- function(from, m0, n) seq.int(max(from, m0 + 2L), n)
+# The half-sample size h = ceiling((n + p + 1) / 2).
+half_sample <- function(n, p) as.integer(ceiling((n + p + 1) / 2))
 
-# The 1 - alpha envelope for sample size n_star at the steps m; 'band', the
-# closed form there, when it is known already.
+# The validation tries n* from 'from' (at least m0 + 2) up to n and reads,
+# for each, values of the search before it from the first step m0 on: the
+# last three, d(n* - 3), d(n* - 2) and d(n* - 1), from the half-sample size
+# h on; below h only d(n* - 1), at a stricter level (validation_level()).
+# Below h a confirmation declares most of the units outlying, and there the
+# closed form, conservative at its last step, falls short of the simulated
+# envelopes two and three steps before it (at n* = 23, p = 8 the 99.99%
+# envelope at m = n* - 3 is 9.4 against 12.5 from 20000 simulated searches);
+# a single spike in the early steps confirmed itself.
+superimposition_sizes <- function(from, m0, n) seq.int(max(from, m0 + 2L), n)
+superimposition_steps <- function(n_star, m0, h) {
+    if (n_star < h) n_star - 1L else seq.int(max(m0, n_star - 3L), n_star - 1L)
+}
+
+# The level of the validation's envelope for sample size n*: 1 - alpha from
+# h on; below it the level at which the central part of the search signals
+# three steps in a row at alpha = 1%, 1 - alpha / 100.
+validation_level <- function(n_star, h, alpha) if (n_star < h) 1 - alpha / 100 else 1 - alpha
+
+# The validation's envelope for sample size n_star at the steps m; 'band',
+# the closed form there, when it is known already. Simulated bands scale
+# the closed form by the ratio of the simulated to the closed-form 1 - alpha
+# band of n at the same distance from the end.
 validation_band <- function(ref, n_star, m, alpha,
-                            band = envelope_at(n_star, ref$p, m, 1 - alpha)[, 1L]) {
+                            band = envelope_at(n_star, ref$p, m,
+                                               validation_level(n_star, half_sample(ref$n, ref$p),
+                                                                alpha))[, 1L]) {
     if (is.null(ref$ratio))
         return(band)
     r <- ref$ratio[match(m + ref$n - n_star, ref$m)]
     band * ifelse(is.na(r), 1, r)
 }
 
-# Smallest n* >= first whose 1 - alpha envelope one of the last three values
-# of the search up to n* - 1 leaves, with the step that left it; n + 1 when
-# none does.
+# Smallest n* >= first whose validation envelope one of the values read of
+# the search up to n* - 1 leaves, with the step that left it and the level;
+# n + 1 when none does.
 validate_signal <- function(d, m, ref, m0, alpha, first) {
     n <- ref$n
+    h <- half_sample(n, ref$p)
     for (n_star in superimposition_sizes(first, m0, n)) {
-        last <- superimposition_steps(n_star, m0)
+        last <- superimposition_steps(n_star, m0, h)
         env <- validation_band(ref, n_star, last, alpha)
         out <- which(d[last - m0 + 1L] > env)
         if (length(out))
             return(list(n_star = n_star, m = last[out[1L]], d = d[last[out[1L]] - m0 + 1L],
-                        band = env[out[1L]]))
+                        band = env[out[1L]], level = validation_level(n_star, h, alpha)))
     }
     list(n_star = n + 1L)
 }
@@ -163,38 +187,53 @@ fs_outliers <- function(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores
         stop("'fit' must monitor \"minOutside\"", call. = FALSE)
     check_rule_scale(fit$scaled)
     envelope <- check_rule_envelope(envelope, fit$n, fit$p, fit$m0)
-    nsim <- if (is.null(nsim)) rule_sims(alpha) else check_count(nsim, "nsim", min = 100L)
+    if (!is.null(nsim))
+        nsim <- check_count(nsim, "nsim", min = 100L)
     cluster <- check_cluster(cluster)
     if (!is.null(cores))
         cores <- usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
     # The rule as fs_search applied it needs no second evaluation; the back
     # end does not change the result.
-    if (same_rule(fit$outliers, alpha, envelope, nsim, fit$n))
+    if (same_rule(fit, alpha, envelope, nsim))
         return(fit$outliers)
     outlier_rule(fit, alpha, envelope, nsim, cores, cluster)
 }
 
-# Whether 'outliers' (NULL or an fs_outliers result) is the rule at level
-# alpha against 'envelope' with nsim simulated searches, as its trace shows:
-# the same bands read the same way. A given envelope is read again.
-same_rule <- function(outliers, alpha, envelope, nsim, n) {
+# Whether the stored rule of 'fit' (NULL or an fs_outliers result) is the
+# rule at level alpha against 'envelope' with nsim simulated searches, as its
+# trace shows, read on this fit: the same bands read the same way, on the
+# same series of the same units (a fit changed by hand is read again). A
+# given envelope is read again.
+same_rule <- function(fit, alpha, envelope, nsim) {
+    outliers <- fit$outliers
     tr <- outliers$trace
     if (is.null(tr) || !identical(outliers$alpha, alpha) || inherits(envelope, "fs_envelope"))
         return(FALSE)
-    if (envelope == "auto")
-        envelope <- if (n <= auto_simulation_max) "simulation" else "exact"
-    identical(tr$method, envelope) && (envelope == "exact" || identical(tr$nsim, nsim))
+    n <- fit$n
+    read <- identical(tr$n, n) && identical(tr$p, fit$p) && identical(outliers$n, n) &&
+        identical(tr$d, unname(fit$minOutside)) && identical(tr$m, fit$m[-length(fit$m)]) &&
+        identical(outliers$unit_names, rownames(fit$data)) &&
+        identical(outliers$singular, fit$singular)
+    if (!read)
+        return(FALSE)
+    chosen <- rule_envelope(envelope, n, alpha, nsim)
+    identical(tr$method, chosen$envelope) &&
+        (chosen$envelope == "exact" || identical(tr$nsim, chosen$nsim))
 }
 
 # The rule on a search that monitors minOutside, at level alpha, with nsim
-# simulated searches where it simulates.
-outlier_rule <- function(search, alpha, envelope = "auto", nsim = rule_sims(alpha), cores = NULL,
+# simulated searches where it simulates (NULL: rule_sims(alpha)).
+outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = NULL,
                          cluster = NULL) {
     n <- search$n
     p <- search$p
     m0 <- search$m0
     m <- search$m[-length(search$m)]
     d <- unname(search$minOutside)
+    # One step (m0 = n - 1) leaves no sample size n* >= m0 + 2 to confirm a
+    # signal with: no outliers, read as no step at all, as for m0 = n.
+    if (length(d) < 2L)
+        d <- numeric()
     ref <- if (length(d)) reference_bands(n, p, m0, m, alpha, envelope, simulated_start(search),
                                           identical(search$start_size, "rule"), search$scaled,
                                           nsim, cores, cluster)
@@ -232,40 +271,71 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = rule_sims(alph
         inside <- subset_at(search, homogeneous)
         units <- which(!inside)
     }
+    caveats <- verdict_caveats(search, units, if (length(d)) ref$first else n)
     trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
+    notes <- character()
+    if (length(d))
+        notes <- rule_notes(search, units, sides, ref, signal, homogeneous)
+    doubts <- notes[names(notes) %in% c("exact_fit", "discrete")]
+    if (length(doubts))
+        warning(paste(doubts, collapse = " "), call. = FALSE)
     names <- rownames(search$data)
-    structure(list(units = units, names = names[units], signal = signal,
+    # Units by their row numbers in the data given to fs_search(), and a flag
+    # for every one of those rows (NA for the rows left out for missing
+    # values); 'index' numbers them among the units searched.
+    rows <- input_rows(n, search$na.action)
+    outlying <- rep(NA, n + length(search$na.action))
+    outlying[rows] <- seq_len(n) %in% units
+    structure(list(units = rows[units], names = names[units], signal = signal,
                    homogeneous = homogeneous, alpha = alpha, n = n, unit_names = names,
-                   singular = search$singular, steps = length(search$m), trace = trace),
+                   singular = search$singular, steps = length(search$m), trace = trace,
+                   notes = notes, index = units, outlying = outlying, rows = rows,
+                   na.action = search$na.action, unjudged = caveats$unjudged,
+                   split_ties = caveats$split_ties),
               class = "fs_outliers")
 }
 
 # What the rule did: the bands it read (method, first step, factor k), the
 # condition of the signal and the levels exceeded there, where validation
 # stopped and why, and the steps beyond each band; with the curve and the
-# bands for plot().
+# bands for plot(). 'sides' holds sign(d - band) at the levels of ref (NA
+# before the first step read); where the rule kept bands they are counted
+# again here as the signal read them, the signal bands times k
+# (read_bands()), so that the table and the levels listed agree with the
+# condition.
 rule_trace <- function(d, m, ref, sides, signal, condition, validation, alpha) {
-    beyond <- vapply(seq_along(trace_levels), function(j) {
+    tr <- list(method = ref$method, detail = ref$detail, nsim = ref$nsim, k = ref$k,
+               first = ref$first, levels = ref$levels, condition = condition,
+               condition_text = if (!is.null(condition)) condition_text(condition),
+               exceeded = NULL, validation = validation, exceedances = NULL,
+               m = m, d = d, bands = ref$bands, ratio = ref$ratio, ratio_m = ref$m, n = ref$n,
+               p = ref$p)
+    nl <- length(trace_levels)
+    if (!is.null(ref$bands)) {
+        read <- m >= ref$first
+        sides[read, seq_len(nl)] <- sign(d[read] - read_bands(tr, m[read], trace_levels))
+    }
+    beyond <- vapply(seq_len(nl), function(j) {
         if (trace_levels[j] < 0.5) sides[, j] < 0 else sides[, j] > 0
     }, logical(length(d)))
     beyond <- matrix(beyond, length(d))
     beyond[is.na(beyond)] <- FALSE
-    table <- data.frame(level = format_level(trace_levels),
-                        side = ifelse(trace_levels < 0.5, "below", "above"),
-                        steps = colSums(beyond),
-                        first = apply(beyond, 2L, function(b) if (any(b)) m[which(b)[1L]] else NA),
-                        last = apply(beyond, 2L, function(b) if (any(b)) m[max(which(b))] else NA),
-                        row.names = NULL)
-    exceeded <- NULL
+    tr$exceedances <- data.frame(
+        level = format_level(trace_levels),
+        side = ifelse(trace_levels < 0.5, "below", "above"),
+        band = band_kinds(tr, trace_levels),
+        steps = colSums(beyond),
+        first = apply(beyond, 2L, function(b) if (any(b)) m[which(b)[1L]] else NA),
+        last = apply(beyond, 2L, function(b) if (any(b)) m[max(which(b))] else NA),
+        row.names = NULL)
     if (!is.na(signal)) {
         i <- match(signal, m)
-        up <- trace_levels > 0.5 & sides[i, seq_along(trace_levels)] > 0
-        exceeded <- format_level(trace_levels[which(up)])
+        up <- trace_levels > 0.5 & sides[i, seq_len(nl)] > 0
+        tr$exceeded <- format_level(trace_levels[which(up)])
+        # d(n - 1) is read against the 1 - alpha band, a signal band too
+        if (identical(condition, "last1"))
+            tr$exceeded <- c(tr$exceeded, paste0(band_labels(1 - alpha, named_factor(ref),
+                                                             signal = TRUE), " (1 - alpha)"))
     }
-    list(method = ref$method, detail = ref$detail, nsim = ref$nsim, k = ref$k,
-         first = ref$first, levels = ref$levels, condition = condition,
-         condition_text = if (!is.null(condition)) condition_text(condition),
-         exceeded = exceeded, validation = validation, exceedances = table,
-         m = m, d = d, bands = ref$bands, ratio = ref$ratio, ratio_m = ref$m, n = ref$n,
-         p = ref$p)
+    tr
 }

@@ -16,9 +16,10 @@ default_monitor <- function(n, m0) {
     if (cells <= default_cell_limit)
         return(monitor_names)
     omitted <- c("distances", "membership")
-    bytes <- 12 * cells
+    bytes <- cell_bytes * cells
     message("n = ", n, ": distances and membership are not monitored by default ",
-            "(they would take ", format_bytes(bytes), "); ",
+            "(they would take ", format_bytes(bytes), " in the result and about ",
+            format_bytes(cell_peak_factor * bytes), " while the search runs); ",
             "pass monitor = fs_monitor() to keep them")
     structure(setdiff(monitor_names, omitted), omitted = omitted, bytes = bytes)
 }
@@ -32,10 +33,14 @@ rule_monitor <- c("minOutside", "means", "covariances", "nextDistance")
 fs_monitor <- function() monitor_names
 
 fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-                      seed = NULL, envelope = "auto", cores = NULL,
+                      seed = NULL, envelope = "auto", cores = NULL, na.action = na.fail,
                       engine = c("auto", "exact", "update")) {
     call <- match.call()
-    x <- check_search_data(x, extra_rows = 1L)
+    na.action <- check_na_action(na.action)
+    x <- check_search_data(x, extra_rows = 1L, na.action = na.action)
+    # The rows left out for missing values, as stats::na.omit() gives them.
+    omitted_rows <- attr(x, "na.action")
+    attr(x, "na.action") <- NULL
     n <- nrow(x)
     p <- ncol(x)
     engine <- resolve_engine(check_choice(engine, engine_names, "engine"), n)
@@ -69,6 +74,7 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
                          paste("The search of", n, "units on", p, "variables"))
     res <- shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled,
                                                 engine), x, begin, monitors, start_size)
+    res$na.action <- omitted_rows
     res$engine <- engine
     # Scaled distances have no envelope: no rule on them.
     if (!is.null(res$minOutside) && !scaled)
@@ -104,12 +110,15 @@ search_monitors <- function(monitor, n, p, m0) {
 singular_checked_search <- function(safe, start, monitor, scaled, engine = "exact") {
     fit <- run_search(safe$x, start, monitor = union(monitor, singular_monitor), scaled = scaled,
                       engine = engine)
-    singular <- singular_steps(fit, colnames(safe$x))
+    steps <- classify_steps(fit)
+    fit <- outside_overflow(fit, steps$overflow)
+    singular <- singular_table(fit, steps, colnames(safe$x))
+    fit$unjudged <- unjudged_entries(fit, steps$singular, safe$x, start)
     if (!is.null(singular)) {
         fit <- drop_singular_distances(fit, singular$m)
         warning(describe_singular(singular, length(fit$m)), call. = FALSE)
     }
-    fit <- search_to_user_scale(fit, safe$exponents)
+    fit <- search_to_user_scale(fit, safe)
     fit[setdiff(singular_monitor, monitor)] <- list(NULL)
     fit$singular <- singular
     fit
@@ -148,6 +157,7 @@ shape_search <- function(run, x, begin, monitors, start_size) {
                    minOutside = named(run$minOutside, inner),
                    nextDistance = named(run$nextDistance, inner),
                    final_order = run$sorted, singular = run$singular,
+                   unjudged = run$unjudged, ties = tie_groups(x),
                    omitted = monitors$omitted),
               class = "fs_search")
 }
@@ -175,6 +185,9 @@ print.fs_search <- function(x, ...) {
     cat("Steps: m = ", x$m0, " ... ", x$n, "\n", sep = "")
     if (!is.null(x$engine))
         cat(strwrap(paste0("Engine: ", engine_promise(x$engine))), sep = "\n")
+    if (length(x$na.action))
+        cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
+                           " (", format_rows(names(x$na.action)), ")")), sep = "\n")
     if (length(x$omitted$omitted))
         cat("Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
             " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them\n",

@@ -8,10 +8,13 @@
 rank_tolerance <- 1e-7
 
 # A column is constant in a subset when its standard deviation there is at
-# most this times the absolute subset mean: the mean of m equal values is
-# rounded by less than log2(m) + 1 units in the last place, far less than
-# this, so such a column holds only the rounding of its mean.
-constant_tolerance <- 1e-12
+# most this times the absolute subset mean (about 5.7e-14): the mean of
+# m < 2^31 equal values is rounded by at most log2(m) + 1 units in the last
+# place, 2^-47 relative, and the deviations from it, all equal, have that
+# standard deviation; such a column holds only the rounding of its mean. A
+# column that spreads over a few hundred units in the last place or more
+# carries data (and is searched shifted, to_safe_scale()).
+constant_tolerance <- 2^-44
 
 # The names of the columns involved in the rank deficiency of x (a finite
 # double matrix with named columns), or none; a constant column is
@@ -49,17 +52,40 @@ singular_monitor <- c("means", "covariances", "determinants")
 # each singular step and the columns constant in its subset ("" for none,
 # where the columns are collinear in the subset).
 singular_steps <- function(fit, vars) {
+    singular_table(fit, classify_steps(fit), vars)
+}
+
+# The data frame of singular_steps() from classify_steps().
+singular_table <- function(fit, steps, vars) {
+    if (!any(steps$singular))
+        return(NULL)
+    names <- apply(steps$constant[steps$singular, , drop = FALSE], 1L,
+                   function(k) paste(vars[k], collapse = ", "))
+    data.frame(m = fit$m[steps$singular], constant = names, stringsAsFactors = FALSE)
+}
+
+# Each step of a search (raw statistics of run_search()) as singular or
+# not, with the columns constant in its subset (a T x p logical matrix) and
+# the steps whose only non-finite distances are overflows (overflow): a unit
+# so far beyond the others, 2^512 or more times their spread, that its
+# distance passes the double range, giving Inf or, in the triangular solve,
+# Inf - Inf = NaN, while the subset's fit, its covariance well conditioned,
+# and the distances inside it are finite.
+classify_steps <- function(fit) {
     p <- fit$p
     steps <- length(fit$m)
     inner <- seq_len(steps - 1L)
+    # Not finite: a distance that is not, inside or outside the subset, or
+    # minOutside at its start value, the largest double, which it keeps when
+    # every outside distance is NaN or Inf.
     finite <- rep(TRUE, steps)
     if (!is.null(fit$distances))
         finite <- finite & colSums(!is.finite(fit$distances)) == 0L
+    inside_finite <- rep(TRUE, steps)
     for (stat in c("maxInside", "mthDistance"))
         if (!is.null(fit[[stat]]))
-            finite <- finite & is.finite(fit[[stat]])
-    # minOutside stays at its start value, the largest double, when every
-    # outside distance is NaN.
+            inside_finite <- inside_finite & is.finite(fit[[stat]])
+    finite <- finite & inside_finite
     if (!is.null(fit$minOutside))
         finite[inner] <- finite[inner] & fit$minOutside < .Machine$double.xmax
     if (!is.null(fit$nextDistance))
@@ -78,9 +104,10 @@ singular_steps <- function(fit, vars) {
     # (0, p]: its reciprocal condition number is at least det(Corr) / p^p,
     # so only steps where that bound is small need the eigenvalues.
     collinear <- logical(steps)
+    cov_finite <- rowSums(!is.finite(fit$covariances)) == 0L & rowSums(variances > 0) == p
     corr_det <- fit$determinants / apply(variances, 1L, prod)
-    check <- which(!(corr_det > rank_tolerance^2 * p^p) & !rowSums(constant) & finite &
-                   rowSums(!is.finite(fit$covariances)) == 0L & p > 1L)
+    check <- which(!(corr_det > rank_tolerance^2 * p^p) & !rowSums(constant) & cov_finite &
+                   p > 1L)
     packed <- packed_index(p)
     for (t in check) {
         corr <- stats::cov2cor(matrix(fit$covariances[t, packed], p, p))
@@ -88,12 +115,27 @@ singular_steps <- function(fit, vars) {
         collinear[t] <- !(values[p] > rank_tolerance^2 * values[1L])
     }
 
-    singular <- !finite | rowSums(constant) > 0L | collinear
-    if (!any(singular))
-        return(NULL)
-    names <- apply(constant[singular, , drop = FALSE], 1L,
-                   function(k) paste(vars[k], collapse = ", "))
-    data.frame(m = fit$m[singular], constant = names, stringsAsFactors = FALSE)
+    overflow <- !finite & inside_finite & cov_finite & !rowSums(constant) & !collinear
+    list(singular = (!finite & !overflow) | rowSums(constant) > 0L | collinear,
+         constant = constant, overflow = overflow)
+}
+
+# The raw statistics of run_search() with the distances that overflowed at
+# the steps 'overflow' (logical, from classify_steps()) made Inf: NaN
+# distances, the (m + 1)-th distances that are NaN, and minOutside where
+# the native minimum kept its start value.
+outside_overflow <- function(fit, overflow) {
+    t <- which(overflow)
+    if (!length(t))
+        return(fit)
+    inner <- t[t < length(fit$m)]
+    if (!is.null(fit$distances))
+        fit$distances[, t][is.nan(fit$distances[, t])] <- Inf
+    if (!is.null(fit$nextDistance))
+        fit$nextDistance[inner][is.nan(fit$nextDistance[inner])] <- Inf
+    if (!is.null(fit$minOutside))
+        fit$minOutside[inner][fit$minOutside[inner] == .Machine$double.xmax] <- Inf
+    fit
 }
 
 # Whether some column repeats a value at least m0 times, so that a subset
@@ -153,4 +195,102 @@ label_singular <- function(x) {
     if (!is.null(x$singular))
         graphics::mtext(paste0("no distances at m = ", format_steps(x$singular$m),
                                ": the subset's fit is singular"), side = 1, line = 4, cex = 0.8)
+}
+
+# The units that entered the subset at a step leaving a run of singular
+# fits (logical 'singular', one per step of the raw search 'fit' of the
+# data x from 'start'): the fit they were chosen by has no distances, so
+# no minimum distance outside ever judged them, and the rule reads its
+# first distance from a subset that holds them already. A data frame of
+# the units, the subset size m at which each entered and the size 'left'
+# at which it next left the subset (NA: never), or NULL when there are
+# none, or when the membership it needs was neither monitored nor fits in
+# on_demand_cell_limit cells to search again for.
+unjudged_entries <- function(fit, singular, x, start) {
+    t <- which(!singular[-1L] & singular[-length(singular)]) + 1L
+    if (!length(t))
+        return(NULL)
+    inside <- fit$membership
+    if (is.null(inside)) {
+        if (as.double(fit$n) * length(fit$m) > on_demand_cell_limit)
+            return(NULL)
+        inside <- run_search(x, start, monitor = "membership", scaled = fit$scaled)$membership
+    }
+    inside <- inside == 1L
+    steps <- ncol(inside)
+    rows <- lapply(t, function(k) {
+        units <- which(inside[, k] & !inside[, k - 1L])
+        left <- vapply(units, function(u) {
+            out <- which(!inside[u, k:steps])
+            if (length(out)) fit$m[k + out[1L] - 1L] else NA_integer_
+        }, 1L)
+        data.frame(unit = units, m = rep(fit$m[k], length(units)), left = left)
+    })
+    do.call(rbind, rows)
+}
+
+# For each row of x, the first row identical to it (itself where it has no
+# copy before it); NULL when no two rows are identical. Rows compare by
+# their exact values (-0 as 0).
+tie_groups <- function(x) {
+    key <- apply(x + 0, 1L, function(r) paste(sprintf("%a", r), collapse = " "))
+    first <- match(key, key)
+    if (all(first == seq_along(first))) NULL else first
+}
+
+# What the rule's verdict on a search rests on beyond the distances it read,
+# for the units declared outlying 'units', the rule reading from the subset
+# size 'first' on:
+#   unjudged    the units declared homogeneous that are in the subset since
+#               they entered it just after a singular fit (unjudged_entries()),
+#               with that step, NULL for none;
+#   split_ties  the groups of identical rows that the verdict splits, some
+#               declared outlying and some not (a list of unit vectors).
+verdict_caveats <- function(search, units, first) {
+    unjudged <- search$unjudged
+    if (!is.null(unjudged)) {
+        # In the homogeneous subset since an entry chosen by a singular fit
+        # at a step the rule reads (m - 1 >= first).
+        h <- search$n - length(units)
+        unjudged <- unjudged[!unjudged$unit %in% units & unjudged$m > first & unjudged$m <= h &
+                                 (is.na(unjudged$left) | unjudged$left > h), c("unit", "m")]
+        unjudged <- if (nrow(unjudged)) unjudged[order(unjudged$unit), ]
+    }
+    split_ties <- NULL
+    if (!is.null(search$ties) && length(units)) {
+        groups <- split(seq_along(search$ties), search$ties)
+        out <- seq_along(search$ties) %in% units
+        mixed <- vapply(groups, function(g) length(g) > 1L && length(unique(out[g])) == 2L, NA)
+        if (any(mixed))
+            split_ties <- unname(groups[mixed])
+    }
+    list(unjudged = unjudged, split_ties = split_ties)
+}
+
+# Units by the step they entered at, "at m = 49: 1, 2, 4; at m = 95: 80",
+# at most 'most' named per step.
+entries_by_step <- function(units, m, most = 10L) {
+    groups <- split(units, m)
+    paste0("at m = ", names(groups), ": ", vapply(groups, function(u) paste0(
+        paste(utils::head(u, most), collapse = ", "),
+        if (length(u) > most) paste0(" and ", length(u) - most, " more")), ""),
+        collapse = "; ")
+}
+
+# The lines that print.fs_outliers() adds for verdict_caveats(), with the
+# units declared outlying and the units' names.
+describe_caveats <- function(unjudged, split_ties, units, names) {
+    lines <- character()
+    if (!is.null(unjudged))
+        lines <- c(lines, paste0(
+            "Not judged: ", plural(nrow(unjudged), "unit"), " declared homogeneous entered the ",
+            "subset just after a singular fit, which has no distances (",
+            entries_by_step(names[unjudged$unit], unjudged$m), ")."))
+    for (g in split_ties) {
+        out <- g[g %in% units]
+        lines <- c(lines, paste0("Tie split: units ", paste(names[g], collapse = ", "),
+                                 " have identical rows; only ", paste(names[out], collapse = ", "),
+                                 if (length(out) == 1L) " is" else " are", " declared outlying."))
+    }
+    lines
 }

@@ -23,6 +23,12 @@ mcd_seed <- 20090447L
 
 # The units closest to the robust fit of the minimum covariance determinant
 # estimator; by default the tenth of the units closest to it, at least p + 1.
+# The MCD is affine equivariant, so it is fitted to the data centred at the
+# column medians and scaled by the standard deviations, the same distances
+# in exact arithmetic: a location far from zero (x + 1e12) then does not
+# swamp the spread in its solves. A singular fit (more than half of the
+# units on a hyperplane, as with binary or rare indicator variables) ranks
+# nothing: it stops, naming the starts that work.
 start_mcd <- function(x, m0) {
     if (!requireNamespace("robustbase", quietly = TRUE))
         stop("start = \"mcd\" needs the package 'robustbase'; install it or use ",
@@ -31,8 +37,25 @@ start_mcd <- function(x, m0) {
     p <- ncol(x)
     if (is.null(m0))
         m0 <- min(n, max(p + 1L, ceiling(n / 10)))
-    fit <- robustbase::covMcd(x)
-    order(stats::mahalanobis(x, fit$center, fit$cov))[seq_len(m0)]
+    z <- sweep(sweep(x, 2L, apply(x, 2L, stats::median)), 2L, apply(x, 2L, stats::sd), "/")
+    # covMcd's warnings on a singular fit are superseded by the error below.
+    warnings <- list()
+    fit <- tryCatch(withCallingHandlers(robustbase::covMcd(z), warning = function(w) {
+        warnings[[length(warnings) + 1L]] <<- w
+        invokeRestart("muffleWarning")
+    }), error = function(e) mcd_failed(conditionMessage(e)))
+    if (!is.null(fit$singularity) || !(rcond(fit$cov) > .Machine$double.eps))
+        mcd_failed(if (is.numeric(fit$singularity$count))
+            paste(fit$singularity$count, "of the", n, "units lie on a hyperplane")
+        else "its covariance is singular")
+    for (w in warnings) warning(w)
+    order(stats::mahalanobis(z, fit$center, fit$cov))[seq_len(m0)]
+}
+
+mcd_failed <- function(why) {
+    stop("start = \"mcd\" found no fit to rank the units by: ", why, " (as with binary or ",
+         "rare indicator variables); use start = \"boxplot\", or give the start's units",
+         call. = FALSE)
 }
 
 # The robust "boxplot" start: the units inside the inner contour of the

@@ -1,28 +1,62 @@
 # The subsets and distances of a search rebuilt after it: one function for
-# each, always on the search's own scale (the data rescaled by powers of two
-# where its magnitudes need it, to_safe_scale()), so that rebuilt subsets and
-# distances are those the search had, whatever the scale of the data.
+# each, always on the search's own scale (the data shifted and rescaled by
+# powers of two where their magnitudes need it, to_safe_scale()), so that
+# rebuilt subsets and distances are those the search had, whatever the
+# scale of the data.
 
 # The data, means (T x p) and covariances (p x p x T) of a search on its own
 # scale: the monitored statistics where the data were not rescaled, else
 # those of the search again on that scale.
 search_scale_fits <- function(data, start, scaled, means = NULL, covariances = NULL) {
     safe <- to_safe_scale(data)
-    if (is.null(means) || is.null(covariances) || !is.null(safe$exponents)) {
+    if (is.null(means) || is.null(covariances) || !is.null(safe$exponents) ||
+        !is.null(safe$centre)) {
         run <- run_search(safe$x, start, monitor = c("means", "covariances"), scaled = scaled)
         means <- run$means
         covariances <- unpack_covariances(run$covariances, ncol(data))
     }
-    list(x = safe$x, exponents = safe$exponents, means = means, covariances = covariances)
+    list(x = safe$x, exponents = safe$exponents, centre = safe$centre, means = means,
+         covariances = covariances)
+}
+
+# Standard deviations of the subsets of the search x on the user's scale,
+# formed from the covariances S (p x p x T) on the search's own scale
+# (search_scale_fits(), formed when not given), where they neither overflow
+# nor underflow: of every variable at step t (a vector), or of variable i at
+# every step.
+search_scale_sd <- function(x, t = NULL, i = NULL, S = NULL) {
+    if (is.null(S))
+        S <- search_scale_fits(x$data, x$start, x$scaled, x$means, x$covariances)$covariances
+    e <- to_safe_scale(x$data)$exponents
+    if (!is.null(t)) {
+        sd <- sqrt(diag(as.matrix(S[, , t])))
+        return(if (is.null(e)) sd else times_pow2(sd, -e))
+    }
+    sd <- sqrt(pmax(S[i, i, ], 0))
+    if (is.null(e)) sd else times_pow2(sd, -e[i])
 }
 
 # The distances of the rows of x from a mean and covariance S, as the search
 # measures them: the square root of the squared Mahalanobis distance, under
-# S / det(S)^(1/p) when scaled. x, center and S on one scale.
+# S / det(S)^(1/p) when scaled. x, center and S on one scale. Where columns
+# differ so much in scale that S looks singular to solve(), through the
+# correlations and standard deviations (distances do not depend on the
+# columns' units); NA where the correlations are singular too.
 fit_distances <- function(x, center, S, scaled) {
-    d <- sqrt(stats::mahalanobis(x, center, S))
+    S <- as.matrix(S)  # one variable: a 1 x 1 covariance drops to a number
+    p <- ncol(x)
+    if (rcond(S) > .Machine$double.eps) {
+        d <- sqrt(stats::mahalanobis(x, center, S))
+        return(if (scaled) d * det(S)^(1 / (2 * p)) else d)
+    }
+    s <- sqrt(diag(S))
+    R <- S / outer(s, s)
+    if (!all(s > 0) || !all(is.finite(R)) || !(rcond(R) > .Machine$double.eps))
+        return(stats::setNames(rep(NA_real_, nrow(x)), rownames(x)))
+    z <- (x - rep(center, each = nrow(x))) / rep(s, each = nrow(x))
+    d <- sqrt(stats::mahalanobis(z, numeric(p), R))
     if (scaled)
-        d <- d * det(S)^(1 / (2 * ncol(x)))
+        d <- d * det(R)^(1 / (2 * p)) * exp(mean(log(s)))
     d
 }
 
@@ -94,9 +128,9 @@ subset_at <- function(search, m) {
 recomputed_subset <- function(search, m) {
     previous <- m - 1L - search$m0 + 1L
     if (is.null(search$means) || is.null(search$covariances) || is.null(search$nextDistance) ||
-        m >= search$n || previous < 1L || !is.null(magnitude_exponents(search$data)))
+        m >= search$n || previous < 1L || rescaled(search$data))
         return(NULL)
-    S <- search$covariances[, , previous]
+    S <- matrix(search$covariances[, , previous], search$p, search$p)
     if (!all(is.finite(S)) || rcond(S) < 1e-6)
         return(NULL)
     d <- fit_distances(search$data, search$means[previous, ], S, search$scaled)

@@ -39,9 +39,18 @@ fs_brush(x, file = tempfile(fileext = ".html"), browse = interactive(), ...)
 \details{
 The page of a search shows the forward plot of the Mahalanobis distances (one
 trajectory per unit; declared outliers in red), the minimum distance outside
-the subset with its exact envelopes at 1\%, 50\%, 99\%, 99.9\%, 99.99\% and
-99.999\% and the signal, and a scatterplot matrix of (up to six of) the
-variables. A slider sets the subset size \eqn{m}: the points of the units in
+the subset with the bands the outlier rule of \code{\link{fs_outliers}} read
+and the signal, and a scatterplot matrix of (up to six of) the variables; for
+one variable, its values against the row number. The bands are those of the
+search's rule result (\code{x$outliers}): simulated (by default up to 200 units), given
+or in closed form, at 1\%, 99\% and the signal levels 99.9\%, 99.99\% and
+99.999\%, the signal bands times the rule's factor \eqn{k} (shown from the
+first step the rule read, which a dotted line marks), and the \eqn{1 -
+\alpha}{1 - alpha} band times \eqn{k} at \eqn{m = n - 1}, the one step the
+signal reads it; the key above the plot says which ("simulated from 1600
+searches, signal bands x 1.002", "closed form"). A search without a rule
+result gets the closed-form envelopes at 1\%, 50\%, 99\%, 99.9\%, 99.99\% and
+99.999\% at every step, and the key says so. A slider sets the subset size \eqn{m}: the points of the units in
 the subset at \eqn{m} are filled, the others hollow. Dragging a rectangle
 selects the units whose trajectory crosses it, or whose points lie in it
 (in the minimum-outside plot, the units that joined at the steps under the
@@ -60,7 +69,12 @@ holds them all.
 
 The URL fragment selects units, starts and the step when the page opens, and
 follows the selection: \code{page.html#sel=11,12,13,14&m=70} or
-\code{#start=3&m=40}.
+\code{#start=3&m=40}; a part that does not decode is ignored.
+
+The views fit the window's width: side by side down to about 800 pixels
+(narrowed together), one above the other below that; they are laid out again
+when the window's width changes. Labels, variable names and the title are
+shown as text whatever characters they hold.
 
 Numbers are stored to the digits the plots need: distances, envelopes and
 minimum distances outside to 4 significant digits, the data to 6.

@@ -2,6 +2,7 @@
 \alias{fs_fit}
 \alias{print.fs_fit}
 \alias{plot.fs_fit}
+\alias{as.data.frame.fs_fit}
 \title{The fit of the subset at one step of a search}
 \description{
 The subset of a forward search at subset size \eqn{m} (by default the
@@ -16,6 +17,7 @@ fs_fit(fit, m = NULL, level = 0.975)
 \method{print}{fs_fit}(x, digits = 4L, ...)
 \method{plot}{fs_fit}(x, which = c("index", "qq", "dd", "pairs"), labels = 10L,
      ask = NULL, ...)
+\method{as.data.frame}{fs_fit}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
 \item{fit}{a result of \code{\link{fs_search}}.}
@@ -33,6 +35,7 @@ fs_fit(fit, m = NULL, level = 0.975)
   are left out), or the units to label.}
 \item{ask}{whether to ask before each plot; by default when several are
   drawn on an interactive device.}
+\item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{...}{passed to the plotting functions (\code{main} and other
   graphical parameters); ignored by \code{print}.}
 }
@@ -44,7 +47,13 @@ those the search monitored at that step (\code{source = "monitored"}), else
 \code{colMeans} and \code{cov} of the subset's rows (\code{source =
 "computed"}); both are the mean and the unbiased covariance of the subset.
 The distances are plain Mahalanobis distances, whether or not the search
-scaled its own.
+scaled its own. Where the search ran on rescaled data (see \emph{Extreme
+magnitudes} in \code{\link{fs_search}}), the centre, the distances, the
+standard deviations and correlations and the classical distances of the
+\code{"dd"} plot are computed on that scale and brought back, so that they
+are those of the same data on an ordinary scale; covariances beyond the
+range of doubles are \code{Inf} or 0, and \code{print} then shows the
+standard deviations and correlations instead.
 
 The cut-off is the \code{level} quantile of the distance of a unit outside a
 subset of \eqn{m} units from a normal sample,
@@ -58,16 +67,26 @@ The plots: \code{"index"}, the distances by unit with the cut-off;
 \code{"dd"}, the distances against the classical Mahalanobis distances
 (from the mean and covariance of all units), with the cut-off and
 \eqn{\sqrt{\chi^2_p(level)}}{sqrt(qchisq(level, p))}; \code{"pairs"}, a
-scatterplot matrix of the data. Units outside the subset are drawn in
+scatterplot matrix of the data (for one variable, its values by unit). Units outside the subset are drawn in
 colour and a legend names them.
 }
 \value{
 \code{fs_fit} gives an object of class \code{"fs_fit"}: \code{m};
 \code{subset}, a logical vector named by unit, \code{TRUE} for the units in
-the subset; \code{center} and \code{cov}; \code{distances} of all units;
+the subset; \code{center} and \code{cov}; \code{sd} and \code{cor}, the
+standard deviations and correlations of \code{cov}; \code{distances} of all
+units; \code{classical}, their distances from the mean and covariance of all
+units;
 \code{outlying}, \code{!subset} (at the homogeneous size, the declared
 outliers); \code{cutoff} and \code{level}; \code{source}; \code{signal};
-\code{n}, \code{p} and \code{data}. \code{print} and \code{plot} return
+\code{n}, \code{p}, \code{data} and \code{na.action} (as in
+\code{\link{fs_search}}). These are of the \eqn{n} units searched; where
+rows were left out for missing values, \code{print} says which, and
+\code{as.data.frame} aligns the fit with the data given to
+\code{fs_search}: one row per row of it, with \code{unit} (the row
+number), \code{name}, \code{distance}, \code{subset} and \code{outlying},
+\code{NA} for the rows left out, as the weights of
+\code{robustbase::covMcd} are. \code{print} and \code{plot} return
 \code{x} invisibly.
 }
 \seealso{\code{\link{fs_search}}, \code{\link{fs_outliers}},

@@ -14,14 +14,15 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
             cluster = NULL)
 \method{print}{fs_outliers}(x, header = TRUE, notes = header, details = header, ...)
 \method{summary}{fs_outliers}(object, ...)
-\method{plot}{fs_outliers}(x, main = "Resuperimposed envelopes", ...)
+\method{plot}{fs_outliers}(x, main = "Resuperimposed envelopes", ylim = NULL, ...)
 \method{as.data.frame}{fs_outliers}(x, row.names = NULL, optional = FALSE, ...)
 }
 \arguments{
 \item{fit}{a result of \code{\link{fs_search}} that monitors \code{"minOutside"}.}
 \item{alpha}{the level of the confirmation band and of the last-step bound.}
-\item{envelope}{the bands read: \code{"auto"} (simulated for \eqn{n \le 200}{n <= 200},
-  the closed form above), \code{"exact"} (closed form), \code{"simulation"}
+\item{envelope}{the bands read: \code{"auto"} (simulated for \eqn{n \le 200}{n <= 200}
+  and \eqn{\alpha \ge 0.001}{alpha >= 0.001}, or with \code{nsim} given, the closed form
+  otherwise), \code{"exact"} (closed form), \code{"simulation"}
   (searches of standard normal samples from the fit's start rule and size), or
   an \code{\link{fs_envelope}} for the fit's \eqn{n}, \eqn{p} and \eqn{m_0}{m0}
   holding the levels 0.999, 0.9999, 0.99999 and \eqn{1 - \alpha}{1 - alpha}.}
@@ -30,22 +31,32 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
   of \code{alpha}: the smallest multiple of 100, and at least 1000, with
   \eqn{(\alpha (1 - \alpha) / n_{sim})^{1/2} \le \alpha / 4}{(alpha (1 - alpha) / nsim)^(1/2) <= alpha / 4},
   1600 for \eqn{\alpha}{alpha} = 1\% (what \code{fs_search} uses), 16000 for
-  0.1\% (see Details).}
+  0.1\% (see Details). Simulated searches resolve \code{alpha} when at least
+  ten of them lie beyond the factor of the bands, \eqn{\alpha n_{sim} \ge 10}{alpha nsim >= 10};
+  where they do not, or where no simulated search is declared at any
+  factor, the rule reads the closed form (with a warning where
+  \code{envelope = "simulation"} was asked for) and its trace says why.}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
   for the plan of \code{future::plan()} (needs \pkg{future.apply}). With
   neither (the default), the plan of \code{future::plan()} when one other
   than sequential is set and \pkg{future.apply} is installed, else as many
   forked processes as the option \code{forwardsearch.cores} says, by default
-  \code{min(8, parallel::detectCores())} (1 on Windows, which cannot fork,
+  8 or the CPUs this process may run on, if fewer
+  (\code{parallelly::availableCores()} where \pkg{parallelly} is installed,
+  else \code{parallel::detectCores()} within the affinity mask) (1 on
+  Windows, which cannot fork,
   and at most 2 where \code{_R_CHECK_LIMIT_CORES_} is set, as by
   \code{R CMD check --as-cran}).
   The result is the same on every back end and for any number of cores.}
 \item{x, object}{an \code{"fs_outliers"} object.}
 \item{row.names, optional}{for \code{as.data.frame}: passed on or ignored.}
 \item{header, notes, details}{what \code{print} shows: the heading, the
-  singular steps, the table of steps beyond each band.}
-\item{main, ...}{title of the plot; further graphical arguments.}
+  singular steps and the rows left out for missing values, the table of
+  steps beyond each band. The notes of the result (see Doubts) are always
+  shown.}
+\item{main, ylim, ...}{title and y range of the plot (by default cut to the
+  data, see Trace); further graphical arguments.}
 }
 \details{
 \emph{Bands.} With \code{envelope = "auto"} the rule reads envelopes simulated
@@ -131,7 +142,15 @@ and the search is read against each; the first \eqn{n^*}{n*} for which one of
 the last three values \eqn{d(n^* - 3), d(n^* - 2), d(n^* - 1)}{d(n* - 3), d(n* - 2), d(n* - 1)}
 leaves the \eqn{1 - \alpha}{1 - alpha} envelope gives \eqn{n^* - 1}{n* - 1}
 homogeneous units, those of the subset of that size; the others are
-outlying. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
+outlying. Below the half-sample size \eqn{h = \lceil (n + p + 1) / 2 \rceil}{h = ceiling((n + p + 1) / 2)},
+where a confirmation would declare most of the units, it needs stronger
+evidence: \eqn{d(n^* - 1)}{d(n* - 1)} alone is read, against the
+\eqn{1 - \alpha / 100}{1 - alpha / 100} envelope. There the closed form falls short of
+simulated envelopes two and three steps before its end (at \eqn{n^* = 23, p = 8}{n* = 23, p = 8}
+the 99.99\% envelope at \eqn{m = n^* - 3}{m = n* - 3} is 9.4 against 12.5 from 20000
+simulated searches) but not at its last step, and one early spike of a
+search from \eqn{p + 1} units, a false alarm, confirmed itself and declared
+most of an outlier-free sample. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
 With simulated bands the envelope for \eqn{n^*}{n*} is the closed form times
 the ratio of the simulated to the closed-form \eqn{1 - \alpha}{1 - alpha} band for
 \eqn{n} at the same distance from the end of the search.
@@ -144,12 +163,31 @@ not apply it.
 first step read, the condition that gave the signal and the levels exceeded
 there, the \eqn{n^*}{n*} at which superimposition stopped and the value that
 left its envelope, and the number of steps beyond each band (1\% below;
-99\%, 99.9\%, 99.99\%, 99.999\% above). \code{print} and \code{summary}
-show it; \code{plot} draws \eqn{d(m)} against the bands for \eqn{n} and
-the \eqn{1 - \alpha}{1 - alpha} envelopes of the successive \eqn{n^*}{n*}.
+99\%, 99.9\%, 99.99\%, 99.999\% above). Every view counts and draws the
+bands as the rule read them: simulated signal bands (99.9\%, 99.99\%,
+99.999\%) times the factor \eqn{k}, the 1\% and 99\% bands as simulated;
+the table's column \code{band} says which (\code{"simulated x 1.02"},
+\code{"simulated"}, \code{"closed form"}, \code{"given"}), so that the
+levels listed at the signal are those its condition read. \code{print} and
+\code{summary} show it; \code{plot} draws \eqn{d(m)} against the bands for
+\eqn{n} as read (its legend says whence) and the \eqn{1 - \alpha}{1 - alpha}
+envelopes of the successive \eqn{n^*}{n*}, each named in the legend (of
+more than ten, the first, the last two and evenly spaced ones between, the
+legend saying how many were tried), the value that left the last envelope
+circled and the first step read marked. Its y axis holds the data and the
+bands over the later half of the steps read, and a note says where it cuts
+a band.
 
 Steps whose subset fit is singular (see \code{\link{fs_search}}) have no
-distance and take no part in either stage; \code{print} names them.
+distance and take no part in either stage; \code{print} names them. A unit
+that enters the subset at the step leaving a run of singular fits was chosen
+by a fit without distances, so no minimum distance judged it: where such a
+unit is in the homogeneous part (it entered at a step the rule reads, and
+stayed), the result names it in \code{unjudged} and \code{print} says so.
+Identical rows have identical distances, and the subset's size can still
+split them: where the verdict declares some of a group of identical rows
+outlying and not the others, the result names the group in
+\code{split_ties} and \code{print} says so.
 
 The outlying units are those outside the subset of the homogeneous size
 \eqn{h}, read from the search's membership when it was monitored. Otherwise
@@ -166,18 +204,80 @@ applies the rule at every \eqn{n} whenever it monitors \code{"minOutside"}.
 The size in outlier-free normal samples is measured by
 \code{bench/rule-size.R} (\code{bench/RULE.md}).
 }
+\section{Doubts}{
+Some answers of the rule are not what they seem. The result carries an
+entry of \code{notes} for each of these, one plain sentence, and \code{print} shows
+it beside the declared units, which it then calls \emph{declared
+outlying, with doubts}:
+\describe{
+\item{\code{exact_fit}}{\eqn{h = \lceil (n + p + 1)/2 \rceil}{h = ceiling((n + p + 1)/2)}
+  or more units lie on a hyperplane: a row repeated \eqn{h} or more times,
+  a column taking one value on \eqn{h} or more units, or a subset of the
+  search of \eqn{h} or more units whose fit is singular or nearly so (a
+  ratio of smallest to largest eigenvalue of its correlation matrix at most
+  \eqn{10^{-10}}{1e-10}, that of its centred, scaled data at most
+  \eqn{10^{-5}}{1e-5}). The distances then measure departures from the
+  hyperplane and the declared units need not be outliers
+  (\code{robustbase::covMcd} reports such an exact fit too). Also a
+  warning.}
+\item{\code{discrete}}{the data take few distinct values: a column with
+  at most 5 of them, or rows repeated 3 times or more on average (at most
+  \eqn{n / 3} distinct rows, unless one row repeated \eqn{h} times, an
+  exact fit, is why). Distances tie, the subsets
+  are chosen among the ties, and the normal envelopes do not hold. Also a
+  warning.}
+\item{\code{groups}}{more than a quarter of the units declared: the data
+  may hold groups rather than outliers (the numeric columns of \code{iris},
+  with 49 of the 50 units of setosa declared); \code{\link{fs_random_starts}}
+  shows whether searches from many starts find them.}
+\item{\code{heavy_tails}}{\eqn{d(m)} above the 99.999\% band at more than
+  half of the steps read before the homogeneous size (under normal data
+  each step lies above it with probability \eqn{10^{-5}}{1e-5}; the steps
+  after it are left out, as outliers entering raise \eqn{d(m)} there): the
+  tails look heavier than normal, and the declared units may be the tail
+  of one population (a multivariate \eqn{t} on 3 degrees of freedom,
+  \eqn{n = 500, p = 4}, in ten samples of ten). Not said where
+  \code{groups} is.}
+\item{\code{unconfirmed}}{a signal that validation did not confirm: no
+  unit is declared, and the note says why in one sentence.}
+}
+The thresholds (a quarter, a half, 5 values, rows repeated 3 times on
+average, \eqn{10^{-10}}{1e-10}) are set once in the package. On
+outlier-free normal samples (50 at \eqn{n = 100, p = 3}, 20 at
+\eqn{n = 500, p = 4}), and on normal samples with 10\% of scattered
+outliers (10 at \eqn{n = 200, p = 3}), none of the notes appears.
+}
 \value{
 An object of class \code{"fs_outliers"}: \code{units} (an unnamed integer
-vector of 1-based unit numbers, the same whether or not the search
-monitored the membership), their \code{names} (the data's row names), \code{signal} (the subset size of the signal, \code{NA} if none),
-\code{homogeneous} (the size of the homogeneous part), \code{alpha} and
-\code{trace} (as above).
+vector of the declared units' row numbers in the data given to
+\code{\link{fs_search}}, the same whether or not the search monitored the
+membership), their \code{names} (the data's row names), \code{index}
+(their numbers among the \eqn{n} units searched: \code{units} unless rows
+were left out for missing values), \code{outlying} (a logical flag for
+every row of the data given to \code{fs_search}, \code{NA} for the rows
+left out, as the weights of \code{robustbase::covMcd} are), \code{rows}
+(the row number of each unit searched), \code{na.action} (as in
+\code{\link{fs_search}}), \code{signal} (the subset size of the signal,
+\code{NA} if none), \code{homogeneous} (the size of the homogeneous part),
+\code{alpha}, \code{notes} (a character vector named by the doubts of
+the Doubts section that hold, empty when none does), \code{trace} (as
+above), \code{unjudged} (\code{NULL}, or a data frame of the units declared
+homogeneous that entered the subset just after a singular fit, \code{unit}
+among the units searched, as \code{index}, and the subset size \code{m}
+at which it entered) and \code{split_ties} (\code{NULL}, or a list of the
+groups of identical rows, as numbers among the units searched, that the
+verdict splits).
 Printed, the outlying units are listed by name, separated by commas and
 wrapped between names only (names holding a comma, a quote or space at
-either end are quoted).
+either end are quoted). Where the names are not the row numbers in
+\code{units}, or those differ from \code{index}, a line says which is
+which and how to give the units to the plots by name, as
+\code{highlight = c("111", "116")}.
 
-\code{as.data.frame} gives one row per unit: \code{unit} (1-based),
-\code{name} and \code{outlying} (\code{TRUE} for the outlying units).
+\code{as.data.frame} gives one row per row of the data given to
+\code{fs_search}: \code{unit} (its row number), \code{name} and
+\code{outlying} (\code{TRUE} for the outlying units, \code{NA} for rows
+left out for missing values).
 }
 \references{
 Riani, M., Atkinson, A. C. and Cerioli, A. (2009) Finding an unknown number

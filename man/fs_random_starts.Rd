@@ -40,17 +40,20 @@ fs_groups(x, m = NULL)
   every worker uses the same BLAS and LAPACK (on the same kind of processor,
   for OpenBLAS).}
 \item{cores}{the number of forked processes (\code{parallel::mclapply}); at
-  most one per chunk is started. A request above
-  \code{parallel::detectCores()}, or in any case above 256 (which keeps the
+  most one per chunk is started. A request above the CPUs this process may
+  run on (\code{parallelly::availableCores()} where \pkg{parallelly} is
+  installed, which counts the affinity mask and cgroup limits, else
+  \code{parallel::detectCores()} within the affinity mask of
+  \code{parallel::mcaffinity()}), or in any case above 256 (which keeps the
   pipes to the processes within what \code{select()} can wait on), is
   lowered to that bound with a message; the result does not change.}
 \item{cluster}{a cluster from \code{parallel::makeCluster}, which may span
   several machines with the package installed, or \code{"future"}: the
   workers of the plan set with \code{future::plan()} (this needs the package
   \pkg{future.apply}), the route to schedulers such as Slurm through
-  \pkg{future.batchtools}; used instead of \code{cores}. A cluster's workers
-  load the package from the library it was loaded from in this session if
-  they have it, else from their own libraries.}
+  \pkg{future.batchtools}; used instead of \code{cores}. A cluster's workers,
+  and those of the plan, load the package from the library it was loaded
+  from in this session if they have it, else from their own libraries.}
 \item{chunk}{the number of starts handed to native code at a time; by default
   about four chunks a worker, and never more than the
   \eqn{\lfloor (2^{31} - 1) / (n - m_0) \rfloor}{floor((2^31 - 1) / (n - m0))} starts whose
@@ -99,15 +102,20 @@ reported on the user's scale.
 
 Every chunk's reply from a worker carries the chunk's number and a token of
 the call, so a reply is never taken for another chunk's. A chunk whose
-forked process dies (killed, out of memory) or stops with an error, or
-whose cluster worker stops with an error, is recomputed in the calling
+process or worker (forked, of a cluster or of the future plan) dies
+(killed, out of memory) or stops with an error is recomputed in the calling
 process with a warning that names the chunks (as pieces, numbered in the
-order of the starts) and the reasons; the result
-is the same as without failures. A cluster that answers with a reply to an
-earlier call, as one does after that call was interrupted (Ctrl-C), is
-refused with an error, on this and every later call: stop it with
-\code{parallel::stopCluster} and make a new one. A cluster worker that dies
-is an error as well.
+order of the starts) and the reasons, the error of a worker that could not
+load the package among them; the chunks that arrived are kept, and the
+result is the same as without failures. A cluster hands each worker its
+next chunk as its reply arrives, so a worker that dies loses only the chunk
+it held, the others go on, and the warning says the cluster is broken; a
+later call on it stops with an error saying so. A future plan that lost a
+worker may fail the chunks sent to that worker, which are recomputed alike:
+set the plan again. A cluster that answers with a reply to an earlier call,
+as one does after that call was interrupted (Ctrl-C), is refused with an
+error, on this and every later call: stop it with
+\code{parallel::stopCluster} and make a new one.
 
 With the default \eqn{m_0 = p + 1}{m0 = p + 1} every start's units are at
 the same distance from its fit, and where the first step keeps some of them

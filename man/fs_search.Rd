@@ -15,7 +15,7 @@ for outlier detection.
 }
 \usage{
 fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
-          seed = NULL, envelope = "auto", cores = NULL,
+          seed = NULL, envelope = "auto", cores = NULL, na.action = na.fail,
           engine = c("auto", "exact", "update"))
 \method{print}{fs_search}(x, ...)
 \method{summary}{fs_search}(object, ...)
@@ -24,14 +24,22 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
 }
 \arguments{
 \item{x}{a numeric matrix or data frame, units in rows and variables in
-  columns, without missing or infinite values, constant columns or collinear
-  columns (see Details); row and column names are kept.
+  columns, without infinite values, constant columns or collinear
+  columns (see Details); row and column names are kept (unnamed columns are
+  named \code{V1}, \code{V2}, \dots by their place), and rows without
+  names are named by their numbers. Missing values (\code{NA} or
+  \code{NaN}) are dealt with as \code{na.action} says.
   For \code{print} and \code{as.data.frame}, a result of \code{fs_search}.}
 \item{start}{the starting subset: a vector of distinct 1-based unit numbers,
   or a method: \code{"boxplot"} (units inside the robust bivariate boxplots of
   every pair of variables, see \code{\link{fs_boxplot}}), \code{"mcd"} (the
   units closest to the minimum covariance determinant fit of
-  \code{robustbase::covMcd}; needs \pkg{robustbase}), or \code{"random"}.}
+  \code{robustbase::covMcd}, fitted to the columns centred at their medians
+  and divided by their standard deviations, which gives the same units
+  wherever the data lie; needs \pkg{robustbase}; an error names the other
+  starts where that fit is singular, more than half of the units lying on a
+  hyperplane, as with binary or rare indicator variables), or
+  \code{"random"}.}
 \item{m0}{the size of the start, between \eqn{p + 1} and \eqn{n}. By default
   what the method gives: the boxplot core, a tenth of the units for
   \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
@@ -42,7 +50,9 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   default all of them while \eqn{n (n - m_0 + 1) \le 10^6}{n (n - m0 + 1) <= 1e6}
   (up to about \eqn{n = 1000}); beyond that the two \eqn{n \times T}{n x T}
   statistics, \code{"distances"} and \code{"membership"}, are left out, with a
-  message, and \code{print} says so. The plot of the distances searches again
+  message, and \code{print} says so. They take 12 bytes a unit and step in the
+  result, and about three times as much while the search runs (the native
+  arrays, the copies \code{.C} returns and their shaping into matrices). The plot of the distances searches again
   with them while \eqn{n T \le 4 \times 10^6}{n T <= 4e6}. Where
   \code{"minOutside"} is monitored, so are \code{"means"},
   \code{"covariances"} and \code{"nextDistance"}, which the outlier rule reads
@@ -60,12 +70,19 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   By default (\code{NULL}) the workers of the plan of \code{future::plan()}
   when one other than sequential is set and \pkg{future.apply} is installed,
   else as many processes as the option \code{forwardsearch.cores} says, by
-  default \code{min(8, parallel::detectCores())} (1 on Windows). The result
+  default 8 or the CPUs this process may run on, if fewer (1 on Windows;
+  see \code{\link{fs_outliers}}). The result
   does not depend on it.}
 \item{seed}{an integer seed for \code{start = "random"} and for the random subsets of
   \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
   repeatable either way); the caller's random
   number stream is left as it was.}
+\item{na.action}{what to do with rows holding missing values:
+  \code{\link[stats]{na.fail}} (the default) refuses them, saying how many
+  and which; \code{\link[stats]{na.omit}} leaves them out with a message
+  saying how many and which, searches the other rows and keeps the rows
+  left out in \code{na.action} of the result (see Value). The functions or
+  their names are taken.}
 \item{engine}{the engine that runs the search. \code{"exact"} fits every
   subset afresh (the mean, the QR factors of the centred subset, every unit's
   distance) and its results are fixed to the last bit. \code{"update"}
@@ -92,8 +109,17 @@ computation is native code: one QR factorisation of the centred subset, one
 triangular solve of all units and a sort per step. Subset means are formed
 by pairwise summation in subset order (the order of the distances at the
 step before), and the library is compiled without fused multiply-add, so
-with a given BLAS and LAPACK the results are reproducible to the last bit:
-from run to run and, with OpenBLAS, whatever its number of threads.
+with a given BLAS and LAPACK, run with a given number of threads, the
+results are reproducible to the last bit from run to run. The number of
+OpenBLAS threads is not part of that: OpenBLAS splits a large product or
+factorisation between its threads in pieces that depend on their number,
+so the last bits of some distances, determinants and covariances change
+with it (in a search of 300 units on 10 variables, 486 of its 87 000
+distances between 1 and 4 threads). The subsets, and so the declared
+outliers, stay the same unless a distance at the subset's boundary is tied
+up to rounding, as under another library (below); for results identical
+to the last bit across machines and runs, fix the thread count (as
+\env{OPENBLAS_NUM_THREADS=1}) or use the reference BLAS.
 
 The factorisation, the solve and the products are those of the BLAS and
 LAPACK that R uses (the reference libraries, OpenBLAS, \dots). Another
@@ -132,9 +158,10 @@ rounding. Drop or combine those columns.
 Singular fits: a subset can be singular where the data are not, for
 instance when a binary or rare indicator is constant in it. A step's fit is
 taken as singular when its distances are not finite, when a column is
-constant in the subset (standard deviation at most \eqn{10^{-12}}{1e-12}
-times the absolute subset mean, which covers the rounding of the mean of
-equal values) or when the subset's correlation matrix has a ratio of
+constant in the subset (standard deviation at most \eqn{2^{-44}}{2^-44},
+about \eqn{5.7 \times 10^{-14}}{5.7e-14}, times the absolute subset mean,
+eight times the largest rounding of the mean of equal values; a column
+spread over more than that carries data) or when the subset's correlation matrix has a ratio of
 smallest to largest eigenvalue at most \eqn{10^{-14}}{1e-14} (the subset's
 centred, scaled data rank deficient to \eqn{10^{-7}}{1e-7}). Such steps have
 no distances: \code{distances} and the boundary series are \code{NA} there,
@@ -152,17 +179,37 @@ about 2 MB of workspace. Large searches can be interrupted. The data may
 hold at most \eqn{2^{31} - 1}{2^31 - 1} values (\eqn{n p}{n p}).
 }
 \section{Extreme magnitudes}{
-Data far from 1 are searched on a safe scale and reported on theirs. A
-column is on a safe scale when its largest magnitude \eqn{M = \max_i |x_{ij}|}{M = max |x[, j]|}
-is 0 or lies in \eqn{[2^{-400}, 2^{400}]}{[2^-400, 2^400]} (about
-\eqn{4 \times 10^{-121}}{4e-121} to \eqn{2.6 \times 10^{120}}{2.6e120}):
+Data far from 1, or whose spread is tiny against their level, are searched
+on a safe scale and reported on theirs.
+
+A column is first shifted by its lower median \eqn{c} (a value of the
+column) when the lower median of its nonzero deviations \eqn{|x - c|} is at
+most \eqn{2^{-26}}{2^-26} times \eqn{|c|}: a column such as \code{x + 1e12}
+or \code{1 + 1e-12 * z}. The bulk of such a column lies within a factor 2
+of \eqn{c}, where the subtraction is exact, so the shifted data are the
+data translated, and the subset means no longer round away the spread;
+distances, covariances and determinants do not depend on a translation, and
+the means are shifted back.
+
+Then let \eqn{M} be a column's largest magnitude and \eqn{R} the lower
+median of its nonzero magnitudes. A column is on a safe scale when \eqn{M}
+is 0, or \eqn{M \le 2^{400}}{M <= 2^400} and \eqn{R \ge 2^{-400}}{R >= 2^-400}
+(about \eqn{2.6 \times 10^{120}}{2.6e120} and \eqn{4 \times 10^{-121}}{4e-121}):
 centred values are then at most \eqn{2M}, so sums of squares and cross
-products of up to \eqn{2^{31}}{2^31} of them neither overflow nor, down to
-\eqn{2^{-53}}{2^-53} of the column's spread, underflow. Data with every column on a
-safe scale are used exactly as given. Otherwise every column is multiplied
-by the power of two \eqn{2^{e_j}}{2^e[j]} that brings its largest magnitude
-into \eqn{[1, 2)}, which is exact, and the start and the search run on the
-scaled data.
+products of up to \eqn{2^{31}}{2^31} of them do not overflow, and those of
+the bulk of the column, down to \eqn{2^{-53}}{2^-53} of its spread, do not
+underflow. Data with every column on a safe scale and none shifted are used
+exactly as given. Otherwise every column is multiplied by a power of two
+\eqn{2^{e_j}}{2^e[j]}, which is exact, chosen for the bulk of the column:
+it brings \eqn{R} into \eqn{[1, 2)} unless that puts \eqn{M} at
+\eqn{2^{400}}{2^400} or beyond, and then \eqn{M} just below it, but never
+\eqn{R} below \eqn{2^{-200}}{2^-200}. A single value far beyond the rest
+(\code{1e308} among values near 1) so leaves the search of the others as it
+was; its own distance, where its square passes the range of doubles, is
+\code{Inf} (such a step is not taken as singular). The start and the
+search run on the rescaled data, and so do every fit, distance, subset and
+plot rebuilt after the search (\code{\link{fs_fit}},
+\code{as.data.frame}, \code{\link{fs_brush}}).
 
 The results are on the user's scale: means are multiplied back by
 \eqn{2^{-e_j}}{2^-e[j]}, covariances by \eqn{2^{-e_i - e_j}}{2^-(e[i] + e[j])} and
@@ -200,10 +247,25 @@ outside) and \code{nextDistance} (\eqn{(m+1)}-th smallest), the latter two for
 \code{singular} (\code{NULL}, or a data frame of the subset sizes \code{m}
 of the singular steps and, in \code{constant}, the columns constant in each
 subset, \code{""} where the columns are collinear in it),
+\code{unjudged} (\code{NULL}, or a data frame of the units that entered the
+subset at a step leaving a run of singular fits, chosen by the distances of
+a singular fit: \code{unit}, the subset size \code{m} at which it entered
+and the size \code{left} at which it next left, \code{NA} for never; not
+formed where the membership was not monitored and \eqn{n T > 4 \times 10^6}{n T > 4e6}),
+\code{ties} (\code{NULL} when no two rows of the data are identical, else,
+for each unit, the first unit whose row is identical to its own),
 \code{engine} (\code{"exact"} or \code{"update"}, the engine that ran),
 \code{outliers} (the result of \code{\link{fs_outliers}} with its defaults,
 when \code{"minOutside"} is monitored and either \code{"membership"} is
-or \eqn{n \le 5000}{n <= 5000}), \code{data} and \code{call}.
+or \eqn{n \le 5000}{n <= 5000}), \code{data}, \code{na.action}
+(\code{NULL}, or the rows left out for missing values, as
+\code{stats::na.omit} gives them: their numbers in \code{x}, named by row,
+of class \code{"omit"}) and \code{call}. Everything but \code{na.action}
+and the outlier rule's \code{units}, \code{outlying} and \code{rows}
+(see \code{\link{fs_outliers}}) is of the \eqn{n} units searched, numbered
+1 to \eqn{n} among them: where rows were left out, a unit's number differs
+from its row number in \code{x}, but its name (by default that row number)
+does not. \code{print} says which rows were left out.
 Statistics that were not monitored are \code{NULL}. The numbers of the
 exact engine are exact to the last bit for the BLAS and LAPACK that R uses; what holds
 under another library is said in Details.
@@ -232,6 +294,9 @@ summary(fit)
 head(as.data.frame(fit))
 head(as.data.frame(fit, what = "distances"))
 fs_search(iris[1:50, 1:4], start = "random", seed = 1)
+# rows with missing values left out, and said so
+air <- fs_search(airquality[, 1:4], na.action = na.omit)
+air$na.action
 }
 \keyword{multivariate}
 \keyword{robust}

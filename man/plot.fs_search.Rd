@@ -9,7 +9,8 @@ homogeneous part.
 \usage{
 \method{plot}{fs_search}(x, which = c("minOutside", "distances"), envelope = NULL,
      levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999), highlight = NULL,
-     labels = 10L, ask = NULL, ...)
+     labels = 10L, ask = NULL, means = c("standardised", "panels", "raw"),
+     covariances = c("correlations", "panels", "raw"), ...)
 }
 \arguments{
 \item{x}{a result of \code{fs_search}.}
@@ -24,10 +25,14 @@ homogeneous part.
   \code{\link{plot.fs_fit}}); or \code{"all"}, every plot whose statistics
   the search holds, in that order.}
 \item{envelope}{an \code{\link{fs_envelope}} for the search's \eqn{n},
-  \eqn{p} and \eqn{m_0}{m0}; computed with \code{levels} when \code{NULL}.
+  \eqn{p} and \eqn{m_0}{m0}, drawn in the \code{"minOutside"} plot instead
+  of the bands the outlier rule read; \code{NULL}: those bands (see
+  Details).
   Anything else, or an envelope for another \eqn{n}, \eqn{p} or \eqn{m_0}{m0},
   is refused with a message naming what differs.}
-\item{levels}{the envelope levels drawn by default.}
+\item{levels}{the envelope levels drawn by default: the closed form at all
+  of them; of simulated or given bands, those the rule keeps (1\%, 99\%,
+  99.9\%, 99.99\%, 99.999\%), so that the 50\% line is not drawn.}
 \item{highlight}{the units drawn in colour in the distance plot: unit
   numbers, unit names (row names) or a logical vector with one value per
   unit. By default the declared outliers, else the five units that joined
@@ -39,6 +44,17 @@ homogeneous part.
   unit by number: give its name, as \code{"7"}). \code{0} labels none.}
 \item{ask}{whether to ask before each plot; by default when several are
   drawn on an interactive device.}
+\item{means}{how the \code{"means"} plot shows the subset means:
+  \code{"standardised"} (the default), each variable's mean less its mean
+  over all \eqn{n} units, divided by its standard deviation over them, on one
+  axis; \code{"panels"}, one panel per variable in its own units;
+  \code{"raw"}, every mean on one axis.}
+\item{covariances}{how the \code{"covariances"} plot shows the subset
+  covariance matrix: \code{"correlations"} (the default), a triangle of
+  panels with each variable's standard deviation on the diagonal and the
+  correlation of each pair below it, on -1 to 1; \code{"panels"}, the same
+  triangle of variances and covariances, each on its own axis;
+  \code{"raw"}, every variance and covariance on one axis.}
 \item{...}{passed to the plotting functions: \code{main}, \code{ylim} and
   other graphical parameters.}
 }
@@ -49,6 +65,25 @@ last step, spread apart so that none overlaps another, each joined by a thin
 line to the end of its unit's line. The grey lines are drawn as one
 polyline at about one step per pixel of the device (every step next to a
 singular one is kept), so that the plot of thousands of units stays quick.
+
+The \code{"minOutside"} plot draws the bands the outlier rule of the search
+read (\code{fit$outliers}, see \code{\link{fs_outliers}}): for simulated
+bands the 1\% and 99\% bands as simulated and the signal bands (99.9\%,
+99.99\%, 99.999\%) times the factor \eqn{k}, each labelled so in the legend
+(\code{"99.9\% x 1.02"}), whose title says where the bands come from
+(\code{"simulated from 1600 searches"}, \code{"closed form"}); a dotted
+vertical line labelled \code{"read from m = ..."} marks the first step the
+rule read. Without the rule's result (\code{fit$outliers} is \code{NULL})
+the plot draws the closed form and its legend says so. The legend stands
+in the top left, top right or bottom right corner, whichever hides the
+fewest values of \eqn{d(m)}, then of the bands over the later half of the
+search.
+
+Bands rise steeply over the first steps, at small \eqn{n} to thousands of
+times the data. The y axis of the \code{"minOutside"} plot and of
+\code{\link{plot.fs_outliers}} holds the data in full and the bands over the
+later half of the steps read; where it cuts a band a note above the plot
+says so and how high that band reaches. A given \code{ylim} is kept.
 
 Every envelope level has the same colour in every plot of the package,
 whatever the other levels drawn with it. The signal of the outlier rule is
@@ -75,6 +110,8 @@ fit <- fs_search(stackloss)
 plot(fit)
 plot(fit, which = "distances", highlight = c(1, 2, 3, 21), labels = 4)
 plot(fit, which = c("gap", "means"))
+plot(fit, which = "means", means = "panels")
+plot(fit, which = "covariances")
 plot(fit, which = "minOutside", ylim = c(0, 6))
 }
 \keyword{hplot}

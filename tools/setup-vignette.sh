@@ -24,7 +24,9 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
 else
     r_missing=$(echo " $missing " | sed 's/ pandoc / /')
     if [ -n "$(echo $r_missing)" ]; then
-        Rscript -e "install.packages(strsplit('$(echo $r_missing)', ' ')[[1]], repos = 'https://cloud.r-project.org')"
+        # The repository of R's own settings; the first mirror of R's list
+        # where none is set.
+        Rscript -e "repos <- getOption('repos'); if (!length(repos) || any(repos == '@CRAN@')) { chooseCRANmirror(ind = 1); repos <- getOption('repos') }; install.packages(strsplit('$(echo $r_missing)', ' ')[[1]], repos = repos)"
     fi
     if ! command -v pandoc >/dev/null 2>&1; then
         echo "pandoc is missing: the vignette cannot be built. Install it with the system's" \

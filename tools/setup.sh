@@ -13,5 +13,7 @@ if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     apt-get install -y -qq $debs >/dev/null 2>&1 ||
         { apt-get update -qq >/dev/null 2>&1 && apt-get install -y -qq $debs >/dev/null; }
 else
-    Rscript -e "install.packages(strsplit('$missing', ' ')[[1]], repos = 'https://cloud.r-project.org')"
+    # The repository of R's own settings; the first mirror of R's list where
+    # none is set.
+    Rscript -e "repos <- getOption('repos'); if (!length(repos) || any(repos == '@CRAN@')) { chooseCRANmirror(ind = 1); repos <- getOption('repos') }; install.packages(strsplit('$missing', ' ')[[1]], repos = repos)"
 fi

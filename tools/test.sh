@@ -21,6 +21,11 @@ mkdir -p "$work/pkg" "$work/lib"
 R CMD INSTALL --no-multiarch ${FS_INSTALL_ARGS:-} --library="$work/lib" "$work/pkg" >"$work/install.log" 2>&1 ||
     { cat "$work/install.log"; exit 1; }
 cd "$root/tests/testthat"
+# processx (under testthat and callr) takes over SIGCHLD and, unless told to
+# pass it on, keeps parallel from reaping its forked workers: they stay
+# zombies until R exits, which then reports "unable to terminate some child
+# processes". processx reads this when it loads.
+export PROCESSX_NOTIFY_OLD_SIGCHLD=true
 export R_LIBS="$work/lib${R_LIBS:+:$R_LIBS}"
 if [ -n "${FS_TEST_DEBUGGER:-}" ]; then
     R -d "$FS_TEST_DEBUGGER" --vanilla --quiet -f "$root/tools/run-tests.R"

@@ -88,6 +88,32 @@
     return units.length ? "c(" + units.join(", ") + ")" : "integer(0)";
   }
   function sorted(set) { return Array.from(set).sort(function (a, b) { return a - b; }); }
+  // Shortens the text of an SVG element to 'width' px with an ellipsis,
+  // keeping the whole text as its tooltip.
+  function fitText(t, width) {
+    var full = t.textContent;
+    if (t.getComputedTextLength() <= width) return t;
+    var lo = 0, hi = full.length;
+    while (lo < hi) {
+      var mid = (lo + hi + 1) >> 1;
+      t.textContent = full.slice(0, mid) + "\u2026";
+      if (t.getComputedTextLength() <= width) lo = mid; else hi = mid - 1;
+    }
+    t.textContent = full.slice(0, lo) + "\u2026";
+    el("title", {}, t).textContent = full;
+    return t;
+  }
+  // A label beside the vertical line at px: right of it, or left where it
+  // would leave the plot's box.
+  function sideLabel(p, px, y, text, cls) {
+    var t = el("text", { "class": cls, x: px + 3, y: y }, p.overlay);
+    t.textContent = text;
+    if (px + 3 + t.getComputedTextLength() > p.w - p.mg.r - 2) {
+      t.setAttribute("x", px - 3); t.setAttribute("text-anchor", "end");
+    }
+    fitText(t, p.w - p.mg.l - p.mg.r - 4);
+    return t;
+  }
 
   // Membership at every offered step, from each unit's toggles: inside[t][i].
   function expand(toggles) {
@@ -165,7 +191,11 @@
     if (o.xlab) el("text", { x: (x0 + x1) / 2, y: p.h - 4, "text-anchor": "middle" }, g).textContent = o.xlab;
     if (o.ylab) el("text", { x: 12, y: (y0 + y1) / 2, "text-anchor": "middle",
                              transform: "rotate(-90 12 " + (y0 + y1) / 2 + ")" }, g).textContent = o.ylab;
-    if (o.title) el("text", { "class": "title", x: x0, y: y1 - 6 }, g).textContent = o.title;
+    if (o.title) {
+      var tt = el("text", { "class": "title", x: x0, y: 16 }, g);
+      tt.textContent = o.title;
+      fitText(tt, p.w - x0 - 2);
+    }
     p.svg.appendChild(p.overlay);
     p.svg.appendChild(p.brushRect);
   };
@@ -242,10 +272,12 @@
     var ys = o.series, xs = o.x;
     var yd = extent(ys, o.cap);
     if (o.envelope) yd = [Math.min(yd[0], extent(o.envelope.values)[0]), Math.max(yd[1], o.cap ? yd[1] : extent(o.envelope.values)[1])];
-    var p = new Plot(parent, o.name, { width: o.width, height: o.height,
-      margin: { l: 52, r: 24, t: 22, b: 38 }, xdom: [xs[0], xs[xs.length - 1]],
+    var key = o.envelope ? keyLayout(o.envelope, o.width - 52 - 24) : null;
+    var p = new Plot(parent, o.name, { width: o.width, height: o.height + keyTop(key) - 22,
+      margin: { l: 52, r: 24, t: keyTop(key), b: 38 }, xdom: [xs[0], xs[xs.length - 1]],
       ydom: [Math.max(0, yd[0] - 0.03 * (yd[1] - yd[0])), yd[1] + 0.03 * (yd[1] - yd[0])] });
     p.axes({ xlab: "Subset size m", ylab: o.ylab, title: o.title });
+    if (key) envelopeKey(p, o.envelope, key);
     var many = ys.length;
     var alpha = Math.max(0.04, Math.min(0.45, 12 / Math.sqrt(many)));
     function path(ctx, r) {
@@ -305,42 +337,93 @@
     p.unhover = function () { p.drawHi(-1); };
     return p;
   }
+  // The bands on the canvas, dashed, each in its level's colour; a band
+  // given at one step only (the 1 - alpha band at m = n - 1) as a tick there.
   function drawEnvelope(p, ctx, xs, env) {
     var cols = env.colours; // each level's colour, as in the package's R plots
     var ex = env.m || xs;
     ctx.setLineDash([5, 3]); ctx.lineWidth = 1.2;
     env.values.forEach(function (v, k) {
       ctx.strokeStyle = cols[k % cols.length]; ctx.beginPath();
+      var pen = false, drawnAt = [];
       for (var j = 0; j < ex.length; j++) {
-        if (v[j] === null) continue;
-        if (j === 0) ctx.moveTo(p.x(ex[j]), p.y(v[j])); else ctx.lineTo(p.x(ex[j]), p.y(v[j]));
+        if (v[j] === null) { pen = false; continue; }
+        drawnAt.push(j);
+        if (pen) ctx.lineTo(p.x(ex[j]), p.y(v[j])); else { ctx.moveTo(p.x(ex[j]), p.y(v[j])); pen = true; }
       }
       ctx.stroke();
+      if (drawnAt.length === 1) {
+        var j1 = drawnAt[0], px = p.x(ex[j1]), py = p.y(v[j1]);
+        ctx.setLineDash([]); ctx.lineWidth = 2; ctx.beginPath();
+        ctx.moveTo(px - 6, py); ctx.lineTo(px + 6, py); ctx.stroke();
+        ctx.setLineDash([5, 3]); ctx.lineWidth = 1.2;
+      }
     });
     ctx.setLineDash([]);
-    var lg = el("g", { "class": "legend" }, p.svg);
-    env.levels.forEach(function (lv, k) {
-      var y = p.mg.t + 12 + 12 * k, x = p.mg.l + 8;
-      el("line", { x1: x, x2: x + 16, y1: y - 3, y2: y - 3, stroke: cols[k % cols.length], "stroke-dasharray": "4 2" }, lg);
-      el("text", { x: x + 20, y: y }, lg).textContent = lv;
+  }
+  // The key of the bands, between the plot's title and its frame: a line
+  // naming the bands, then each level (and the first step read) side by
+  // side, wrapped to 'width'; laid out before the plot, whose top margin
+  // it sets.
+  var measure = document.createElement("canvas").getContext("2d");
+  function keyLayout(env, width) {
+    measure.font = "10px " + getComputedStyle(document.body).fontFamily;
+    var entries = env.levels.map(function (lv, k) {
+      return { text: lv, colour: env.colours[k % env.colours.length] };
+    });
+    if (env.first !== undefined && env.first !== null)
+      entries.push({ text: "first step read, m = " + env.first, first: true });
+    var items = [], x = 0, row = env.source ? 1 : 0;
+    entries.forEach(function (e) {
+      var w = 20 + measure.measureText(e.text).width + 12;
+      if (x > 0 && x + w > width) { x = 0; row++; }
+      items.push({ entry: e, x: x, row: row });
+      x += w;
+    });
+    return { items: items, rows: row + 1, width: width };
+  }
+  function keyTop(key) { return key ? 22 + 12 * key.rows + 2 : 22; }
+  function envelopeKey(p, env, key) {
+    var lg = el("g", { "class": "legend" }, null), x0 = p.mg.l, base = 16 + 12;
+    p.svg.insertBefore(lg, p.overlay);
+    if (env.source) {
+      var head = el("text", { "class": "legend-source", x: x0, y: base }, lg);
+      head.textContent = "Bands: " + env.source;
+      fitText(head, key.width);
+    }
+    key.items.forEach(function (it) {
+      var x = x0 + it.x, y = base + 12 * it.row, e = it.entry;
+      el("line", e.first ? { "class": "first", x1: x, x2: x + 16, y1: y - 3, y2: y - 3 } :
+        { x1: x, x2: x + 16, y1: y - 3, y2: y - 3, stroke: e.colour, "stroke-dasharray": "4 2" }, lg);
+      var t = el("text", { x: x + 20, y: y }, lg);
+      t.textContent = e.text;
+      fitText(t, key.width - it.x - 20);
     });
   }
   function signalLine(p) {
     if (D.signal === null || D.signal === undefined) return;
     var px = p.x(D.signal);
     el("line", { "class": "signal", x1: px, x2: px, y1: p.mg.t, y2: p.h - p.mg.b }, p.overlay);
-    el("text", { x: px + 3, y: p.mg.t + 11 }, p.overlay).textContent = "signal m = " + D.signal;
+    sideLabel(p, px, p.mg.t + 11, "signal m = " + D.signal, "signal-label");
+  }
+  // The first step the rule read, a dotted line (named in the legend).
+  function firstLine(p, first) {
+    var px = p.x(first);
+    el("line", { "class": "first", x1: px, x2: px, y1: p.mg.t, y2: p.h - p.mg.b }, p.overlay);
   }
 
   // ---- minimum distance outside ---------------------------------------
   function minOutsidePlot(parent, width, height) {
     var mo = D.minOutside, xs = mo.m, v = mo.value;
     var yd = extent([v].concat(D.envelope ? D.envelope.values : []));
-    var p = new Plot(parent, "minOutside", { width: width, height: height,
-      margin: { l: 52, r: 24, t: 22, b: 38 }, xdom: [steps[0], steps[steps.length - 1]],
+    var env = D.envelope, rule = env && env.first !== undefined && env.first !== null;
+    var key = env ? keyLayout(env, width - 52 - 24) : null;
+    var p = new Plot(parent, "minOutside", { width: width, height: height + keyTop(key) - 22,
+      margin: { l: 52, r: 24, t: keyTop(key), b: 38 }, xdom: [steps[0], steps[steps.length - 1]],
       ydom: [Math.max(0, yd[0] - 0.03 * (yd[1] - yd[0])), yd[1] + 0.03 * (yd[1] - yd[0])] });
     p.axes({ xlab: "Subset size m", ylab: "Minimum distance outside",
-             title: "Minimum Mahalanobis distance outside the subset, with envelopes" });
+             title: "Minimum distance outside the subset" });
+    if (key) envelopeKey(p, env, key);
     p.drawBase = function () {
       var ctx = p.base;
       p.clear(ctx); ctx.save(); p.clip(ctx);
@@ -378,10 +461,12 @@
       update();
     };
     signalLine(p);
+    if (rule) firstLine(p, env.first);
     return p;
   }
 
   // ---- scatterplot matrix --------------------------------------------
+  // Up to six variables pairwise; one variable against the row number.
   function scatterMatrix(parent, size) {
     var q = Math.min(D.p, 6), gap = 6, cell = Math.floor((size - gap * (q - 1)) / q);
     var box = document.createElement("div");
@@ -390,38 +475,63 @@
     box.style.gap = gap + "px";
     parent.appendChild(box);
     var panels = [], big = n > 3000, rad = n > 500 ? 2 : 3;
-    for (var b = 0; b < q; b++) for (var a = 0; a < q; a++) {
-      var cx = D.data[a], cy = D.data[b];
+    function pointPanel(name, cx, cy, xname, yname, o) {
       var ex = extent([cx]), ey = extent([cy]), sx = 0.05 * (ex[1] - ex[0]), sy = 0.05 * (ey[1] - ey[0]);
-      var p = new Plot(box, "scatter:" + (a + 1) + ":" + (b + 1), { width: cell, height: cell,
-        margin: { l: 4, r: 4, t: 4, b: 4 }, xdom: [ex[0] - sx, ex[1] + sx], ydom: [ey[0] - sy, ey[1] + sy] });
-      p.axes({ ticks: false });
-      p.a = a; p.b = b;
+      var p = new Plot(box, name, { width: o.width, height: o.height, margin: o.margin,
+        xdom: [ex[0] - sx, ex[1] + sx], ydom: [ey[0] - sy, ey[1] + sy] });
+      p.axes(o.axes);
+      p.cx = cx; p.cy = cy;
+      p.brush = function (r, add) {
+        if (!add) state.sel.clear();
+        for (var i = 0; i < n; i++)
+          if (cx[i] >= r.x0 && cx[i] <= r.x1 && cy[i] >= r.y0 && cy[i] <= r.y1) state.sel.add(i);
+        update();
+      };
+      p.hover = function (e) {
+        var bb = p.svg.getBoundingClientRect(), px = e.clientX - bb.left, py = e.clientY - bb.top;
+        var best = -1, bestd = 36;
+        for (var i = 0; i < n; i++) {
+          var dx = p.x(cx[i]) - px, dy = p.y(cy[i]) - py, dd = dx * dx + dy * dy;
+          if (dd < bestd) { bestd = dd; best = i; }
+        }
+        if (best < 0) hideTip(); else showTip(e, unitText(best, state.t) + "\n" + xname + " = " +
+          cx[best] + ", " + yname + " = " + cy[best]);
+      };
+      panels.push(p);
+      return p;
+    }
+    if (D.p === 1) {
+      var rows = [];
+      for (var i = 0; i < n; i++) rows.push(i + 1);
+      pointPanel("scatter:row:1", rows, D.data[0], "row", D.vars[0], { width: size,
+        height: Math.round(0.75 * size), margin: { l: 52, r: 12, t: 22, b: 38 },
+        axes: { xlab: "Row", ylab: D.vars[0], title: D.vars[0] + " by row" } });
+    }
+    else for (var b = 0; b < q; b++) for (var a = 0; a < q; a++) {
+      var name = "scatter:" + (a + 1) + ":" + (b + 1);
       if (a === b) {
-        el("text", { "class": "diag", x: cell / 2, y: cell / 2, "text-anchor": "middle" }, p.svg).textContent = D.vars[a];
-        el("text", { x: cell / 2, y: cell / 2 + 16, "text-anchor": "middle" }, p.svg).textContent =
-          fmt(ex[0]) + " to " + fmt(ex[1]);
+        var ex = extent([D.data[a]]);
+        var p = new Plot(box, name, { width: cell, height: cell, margin: { l: 4, r: 4, t: 4, b: 4 },
+          xdom: [0, 1], ydom: [0, 1] });
+        p.axes({ ticks: false });
+        p.a = a; p.b = b;
+        var t = el("text", { "class": "diag", x: cell / 2, y: cell / 2, "text-anchor": "middle" }, p.svg);
+        t.textContent = D.vars[a];
+        fitText(t, cell - 8);
+        t = el("text", { x: cell / 2, y: cell / 2 + 16, "text-anchor": "middle" }, p.svg);
+        t.textContent = fmt(ex[0]) + " to " + fmt(ex[1]);
+        if (t.getComputedTextLength() > cell - 8) {
+          t.textContent = fmt(ex[0]) + " to";
+          var t2 = el("text", { x: cell / 2, y: cell / 2 + 29, "text-anchor": "middle" }, p.svg);
+          t2.textContent = fmt(ex[1]);
+          fitText(t2, cell - 8);
+        }
+        fitText(t, cell - 8);
         continue;
       }
-      (function (p, cx, cy) {
-        p.brush = function (r, add) {
-          if (!add) state.sel.clear();
-          for (var i = 0; i < n; i++)
-            if (cx[i] >= r.x0 && cx[i] <= r.x1 && cy[i] >= r.y0 && cy[i] <= r.y1) state.sel.add(i);
-          update();
-        };
-        p.hover = function (e) {
-          var bb = p.svg.getBoundingClientRect(), px = e.clientX - bb.left, py = e.clientY - bb.top;
-          var best = -1, bestd = 36;
-          for (var i = 0; i < n; i++) {
-            var dx = p.x(cx[i]) - px, dy = p.y(cy[i]) - py, dd = dx * dx + dy * dy;
-            if (dd < bestd) { bestd = dd; best = i; }
-          }
-          if (best < 0) hideTip(); else showTip(e, unitText(best, state.t) + "\n" + D.vars[p.a] + " = " +
-            cx[best] + ", " + D.vars[p.b] + " = " + cy[best]);
-        };
-      })(p, cx, cy);
-      panels.push(p);
+      var panel = pointPanel(name, D.data[a], D.data[b], D.vars[a], D.vars[b],
+        { width: cell, height: cell, margin: { l: 4, r: 4, t: 4, b: 4 }, axes: { ticks: false } });
+      panel.a = a; panel.b = b;
     }
     var outlier = new Uint8Array(n);
     if (!random) D.outliers.forEach(function (u) { outlier[u - 1] = 1; });
@@ -434,7 +544,7 @@
       for (i = 0; i < n; i++) if (!state.sel.has(i)) order.push(i);
       state.sel.forEach(function (i) { order.push(i); });
       panels.forEach(function (p) {
-        var ctx = p.base, cx = D.data[p.a], cy = D.data[p.b];
+        var ctx = p.base, cx = p.cx, cy = p.cy;
         p.clear(ctx); ctx.save(); p.clip(ctx); ctx.lineWidth = 1;
         for (var k = 0; k < order.length; k++) {
           var i = order[k], sel = state.sel.has(i), filled = inRow && inRow[i];
@@ -469,67 +579,97 @@
   (D.notes || []).forEach(function (s) { var li = document.createElement("li"); li.textContent = s; notes.appendChild(li); });
   if (D.scaled) { var li = document.createElement("li"); li.textContent = "Scaled distances: no envelopes are drawn (they are for unscaled ones)."; notes.appendChild(li); }
 
-  var rUnits = rline("selected units", "rcode"), rStarts, rSubset, traj, mo;
-  var plotW = 700;
+  var rUnits = rline("selected units", "rcode"), rStarts, rSubset, traj, mo, splom;
   if (random) {
     document.getElementById("heading").textContent = "Forward searches from " + D.starts.length + " random starts: linked plots";
     rStarts = rline("selected starts", "rcode-starts");
     rSubset = rline("subset at m", "rcode-subset");
-    traj = trajectories(left, { name: "trajectories", width: plotW, height: 560, x: D.m, series: D.trajectories,
-      cap: true, envelope: D.envelope, ylab: "(m + 1)-th smallest distance",
-      title: "Random-start forward plot: one trajectory per start",
-      marked: function () { return false; },
-      highlight: function () {
-        var g = [], m = steps[state.t], match = [];
-        if (state.sel.size) {
-          D.kept.forEach(function (s, at) {
-            var rows = insideOf[s - 1] || (insideOf[s - 1] = expand(D.inside[at]));
-            var all = true;
-            state.sel.forEach(function (i) { if (!rows[state.t][i]) all = false; });
-            if (all) match.push(s - 1);
-          });
-          g.push({ rows: match, colour: COL.match, width: 1.6 });
-        }
-        g.push({ rows: sorted(state.starts), colour: COL.sel, width: 1.8 });
-        if (state.active >= 0) g.push({ rows: [state.active], colour: COL.active, width: 2.6 });
-        traj.matched = match;
-        return g;
-      },
-      describe: function (s, j) {
-        return "start " + (s + 1) + ": c(" + D.starts[s].join(", ") + ")\n(m + 1)-th distance at m = " +
-          D.m[j] + ": " + fmt(D.trajectories[s][j]) + (D.kept.indexOf(s + 1) < 0 ? "\nsubsets not kept" : "");
-      } });
-    traj.brush = function (r, add) {
-      if (!add) state.starts.clear();
-      var hit = traj.rowsIn(r);
-      hit.forEach(function (s) { state.starts.add(s); });
-      if (hit.length) state.active = hit[0];
-      else if (!state.starts.size) state.active = -1;
-      update();
-    };
   } else {
-    document.getElementById("heading").textContent = "Forward search of " + n + " units on " + D.p + " variables: linked plots";
+    document.getElementById("heading").textContent = "Forward search of " + n + " units on " + D.p +
+      (D.p === 1 ? " variable" : " variables") + ": linked plots";
     var outRow = new Uint8Array(D.lines.length);
     D.outliers.forEach(function (u) { if (lineOf[u - 1] !== undefined) outRow[lineOf[u - 1]] = 1; });
-    traj = trajectories(left, { name: "distances", width: plotW, height: D.minOutside ? 400 : 600, x: steps,
-      series: D.distances, cap: false, ylab: "Mahalanobis distance",
-      title: "Forward plot of Mahalanobis distances (" + D.lines.length + " units)",
-      marked: function (r) { return outRow[r] === 1; },
-      highlight: function () {
-        var rows = [];
-        state.sel.forEach(function (i) { if (lineOf[i] !== undefined) rows.push(lineOf[i]); });
-        return [{ rows: rows, colour: COL.sel, width: 2 }];
-      },
-      describe: function (r, j) { return unitText(D.lines[r] - 1, j); } });
-    traj.brush = function (r, add) {
-      if (!add) state.sel.clear();
-      traj.rowsIn(r).forEach(function (k) { state.sel.add(D.lines[k] - 1); });
-      update();
-    };
-    signalLine(traj);
-    if (D.minOutside) mo = minOutsidePlot(left, plotW, 330);
   }
-  var splom = scatterMatrix(right, 640);
+
+  // The widths of the forward plots and of the scatterplots for the window:
+  // side by side, at 700 and 640 px or narrowed in that ratio, where the
+  // page has 740 px; else one above the other, each at most as wide as that.
+  function layout() {
+    var cs = getComputedStyle(document.body), gap = 18;
+    var room = document.documentElement.clientWidth - parseFloat(cs.marginLeft) - parseFloat(cs.marginRight);
+    room = Math.max(240, Math.floor(room));
+    if (room >= 740) {
+      var lw = Math.min(700, Math.floor((room - gap) * 700 / 1340));
+      return { left: lw, right: Math.min(640, room - gap - lw) };
+    }
+    return { left: Math.min(700, room), right: Math.min(640, room) };
+  }
+  function tall(width, height, least) { return Math.max(least, Math.round(height * width / 700)); }
+
+  // Builds every view for the window's width; the state stays as it is.
+  function build() {
+    var size = layout();
+    left.textContent = ""; right.textContent = "";
+    Object.keys(views).forEach(function (k) { delete views[k]; });
+    mo = null;
+    if (random) {
+      traj = trajectories(left, { name: "trajectories", width: size.left, height: tall(size.left, 560, 300),
+        x: D.m, series: D.trajectories,
+        cap: true, envelope: D.envelope, ylab: "(m + 1)-th smallest distance",
+        title: "Random-start forward plot: one trajectory per start",
+        marked: function () { return false; },
+        highlight: function () {
+          var g = [], match = [];
+          if (state.sel.size) {
+            D.kept.forEach(function (s, at) {
+              var rows = insideOf[s - 1] || (insideOf[s - 1] = expand(D.inside[at]));
+              var all = true;
+              state.sel.forEach(function (i) { if (!rows[state.t][i]) all = false; });
+              if (all) match.push(s - 1);
+            });
+            g.push({ rows: match, colour: COL.match, width: 1.6 });
+          }
+          g.push({ rows: sorted(state.starts), colour: COL.sel, width: 1.8 });
+          if (state.active >= 0) g.push({ rows: [state.active], colour: COL.active, width: 2.6 });
+          traj.matched = match;
+          return g;
+        },
+        describe: function (s, j) {
+          return "start " + (s + 1) + ": c(" + D.starts[s].join(", ") + ")\n(m + 1)-th distance at m = " +
+            D.m[j] + ": " + fmt(D.trajectories[s][j]) + (D.kept.indexOf(s + 1) < 0 ? "\nsubsets not kept" : "");
+        } });
+      traj.brush = function (r, add) {
+        if (!add) state.starts.clear();
+        var hit = traj.rowsIn(r);
+        hit.forEach(function (s) { state.starts.add(s); });
+        if (hit.length) state.active = hit[0];
+        else if (!state.starts.size) state.active = -1;
+        update();
+      };
+    } else {
+      traj = trajectories(left, { name: "distances", width: size.left,
+        height: D.minOutside ? tall(size.left, 400, 260) : tall(size.left, 600, 320), x: steps,
+        series: D.distances, cap: false, ylab: "Mahalanobis distance",
+        title: "Forward plot of Mahalanobis distances (" + D.lines.length + " units)",
+        marked: function (r) { return outRow[r] === 1; },
+        highlight: function () {
+          var rows = [];
+          state.sel.forEach(function (i) { if (lineOf[i] !== undefined) rows.push(lineOf[i]); });
+          return [{ rows: rows, colour: COL.sel, width: 2 }];
+        },
+        describe: function (r, j) { return unitText(D.lines[r] - 1, j); } });
+      traj.brush = function (r, add) {
+        if (!add) state.sel.clear();
+        traj.rowsIn(r).forEach(function (k) { state.sel.add(D.lines[k] - 1); });
+        update();
+      };
+      signalLine(traj);
+      if (D.minOutside) mo = minOutsidePlot(left, size.left, tall(size.left, 330, 240));
+    }
+    splom = scatterMatrix(right, size.right);
+    traj.drawBase();
+    if (mo) mo.drawBase();
+  }
 
   // ---- state: slider, R code, URL fragment -------------------------------
   var slider = document.getElementById("step"), out = document.getElementById("step-value");
@@ -539,10 +679,13 @@
     state.sel.clear(); state.starts.clear(); state.active = -1; update();
   });
 
+  // Reads sel=, start= and m= from the fragment; a part that does not
+  // decode (a malformed escape) is skipped, the others still apply.
   function readFragment() {
     var h = location.hash.replace(/^#/, "");
     h.split("&").forEach(function (kv) {
-      var k = kv.split("=")[0], v = decodeURIComponent(kv.slice(k.length + 1));
+      var k = kv.split("=")[0], v;
+      try { v = decodeURIComponent(kv.slice(k.length + 1)); } catch (err) { return; }
       var ints = v.split(",").map(Number).filter(function (x) { return x === Math.round(x) && x >= 1; });
       if (k === "sel") ints.forEach(function (u) { if (u <= n) state.sel.add(u - 1); });
       if (k === "start" && random) {
@@ -584,11 +727,20 @@
     if (firstDone) writeFragment();
   }
 
-  traj.drawBase();
-  if (mo) mo.drawBase();
+  build();
   readFragment();
   update();
   firstDone = true;
+  // A new width of the window lays the views out again, once it settles.
+  var built = layout(), resizing = null;
+  window.addEventListener("resize", function () {
+    clearTimeout(resizing);
+    resizing = setTimeout(function () {
+      var now = layout();
+      if (now.left === built.left && now.right === built.right) return;
+      built = now; build(); update();
+    }, 150);
+  });
 
   window.fsBrush = {
     data: D, state: state, views: views,

@@ -8,14 +8,14 @@ window.addEventListener("load", function () {
     target.dispatchEvent(new MouseEvent(type, { bubbles: true, cancelable: true, clientX: x,
       clientY: y, button: 0, buttons: type === "mouseup" ? 0 : 1, shiftKey: !!shift, view: window }));
   }
-  // Units drawn filled and hollow in a scatterplot panel, read from the
+  // Units drawn filled and hollow in the panels of points, read from the
   // canvas pixels at the centres of points with no other point nearby, in
-  // every scatterplot panel.
+  // every such panel.
   function pixels() {
     var res = { filled: [], hollow: [] };
     Object.keys(window.fsBrush.views).forEach(function (name) {
       var p = window.fsBrush.views[name];
-      if (name.indexOf("scatter:") !== 0 || p.a === p.b) return;
+      if (!p.cx) return;
       var one = panelPixels(p);
       res.filled = res.filled.concat(one.filled); res.hollow = res.hollow.concat(one.hollow);
     });
@@ -24,7 +24,7 @@ window.addEventListener("load", function () {
   function panelPixels(p) {
     var fs = window.fsBrush, D = fs.data, ctx = p.base;
     var dpr = ctx.canvas.width / p.w, r = fs.radius, pts = [];
-    for (var i = 0; i < D.n; i++) pts.push([p.x(D.data[p.a][i]), p.y(D.data[p.b][i])]);
+    for (var i = 0; i < D.n; i++) pts.push([p.x(p.cx[i]), p.y(p.cy[i])]);
     var filled = [], hollow = [];
     for (i = 0; i < D.n; i++) {
       var alone = true;
@@ -43,8 +43,34 @@ window.addEventListener("load", function () {
       drawn: fs.drawn().filled, pixels: pixels(),
       hash: location.hash });
   }
+  // What the reader sees of the layout: the widths of the page and of the
+  // window, every text of the plots that leaves its plot's SVG, the signal
+  // labels and the legends' first lines, with where they lie in their plot.
+  function layout() {
+    var res = { window: window.innerWidth, scrollWidth: document.documentElement.scrollWidth,
+                clientWidth: document.documentElement.clientWidth, outside: [], signal: [],
+                legend: [], title: document.title };
+    Object.keys(window.fsBrush.views).forEach(function (name) {
+      var p = window.fsBrush.views[name], box = p.svg.getBoundingClientRect();
+      Array.prototype.forEach.call(p.svg.querySelectorAll("text"), function (t) {
+        var r = t.getBoundingClientRect();
+        var within = r.left >= box.left - 0.5 && r.right <= box.right + 0.5 &&
+          r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
+        if (!within) res.outside.push(name + ": " + t.textContent);
+        var cls = t.getAttribute("class");
+        if (cls === "signal-label" || cls === "legend-source")
+          res[cls === "signal-label" ? "signal" : "legend"].push({ view: name, text: t.textContent,
+            inPlot: r.left >= box.left + p.mg.l - 0.5 && r.right <= box.right - p.mg.r + 0.5 &&
+              r.top >= box.top + p.mg.t - 0.5 });
+      });
+    });
+    return res;
+  }
   try {
     if (!window.fsBrush) throw new Error("the page did not start");
+    out.layout = layout();
+    out.labels = window.fsBrush.data.labels;
+    out.vars = window.fsBrush.data.vars;
     record("initial");
     (window.__plan.actions || []).forEach(function (a) {
       if (a.do === "brush") {

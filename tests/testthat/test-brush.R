@@ -47,11 +47,54 @@ test_that("the hbk page carries the fit's labels, steps, distances and membershi
     expect_identical(as.integer(page$outliers), fit$outliers$units)
     expect_identical(page$signal, fit$outliers$signal)
     expect_digits(page$minOutside$value, unname(fit$minOutside))
-    env <- fs_envelope(fit$n, fit$p, fit$m0)
-    expect_digits(t(page$envelope$values), unname(unclass(env)))
-    # each level in the colour the R plots give it
-    expect_identical(page$envelope$colours, forwardsearch:::level_colour(attr(env, "levels")))
     expect_lte(max(abs(t(page$data) - unname(fit$data)) / abs(unname(fit$data)), na.rm = TRUE), 5e-6)
+})
+
+test_that("the minimum-outside panel carries the bands the outlier rule read, or says it has none", {
+    skip_if(is.null(hbk))
+    sim <- fs_search(hbk)
+    exact <- fs_search(hbk, envelope = "exact")
+    none <- sim
+    none$outliers <- NULL
+    n <- 75L
+    inner <- sim$m[-length(sim$m)]
+    closed <- function(levels)
+        unname(unclass(fs_envelope(n, 3L, sim$m0, levels))[as.character(inner), ])
+    rule_levels <- c(0.01, 0.99, 0.999, 0.9999, 0.99999, 0.99)
+    # The signal bands (99.9% on, and 1 - alpha at m = n - 1 only) times k,
+    # from the first step read.
+    as_read <- function(B, k, first) {
+        B[, 3:6] <- k * B[, 3:6]
+        B[inner < first, ] <- NA
+        B[inner != n - 1L, 6L] <- NA
+        B
+    }
+    tr <- sim$outliers$trace
+    expect_identical(tr$method, "simulation")
+    cases <- list(
+        list(fit = sim, bands = as_read(tr$bands, tr$k, tr$first), first = tr$first,
+             source = paste0("simulated from 1600 searches, signal bands x ",
+                             format(tr$k, digits = 4)),
+             levels = c("1%", "99%", "99.9% x k", "99.99% x k", "99.999% x k",
+                        "1 - alpha = 99% x k, at m = n - 1"), colours = rule_levels),
+        # the closed form, read from the half-sample size on
+        list(fit = exact, bands = as_read(closed(rule_levels), 1, 40L), first = 40L,
+             source = "closed form", colours = rule_levels),
+        list(fit = none, bands = closed(c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999)), first = NULL,
+             source = "closed form (the search has no outlier rule result)",
+             colours = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999)))
+    for (case in cases) {
+        page <- page_data(fs_brush(case$fit, tempfile(fileext = ".html"), browse = FALSE))
+        env <- page$envelope
+        expect_identical(as.integer(env$m), inner)
+        expect_digits(t(env$values), case$bands)
+        expect_identical(env$source, case$source)
+        expect_identical(env$first, case$first)
+        if (!is.null(case$levels))
+            expect_identical(env$levels, case$levels)
+        # each level in the colour the R plots give it
+        expect_identical(env$colours, forwardsearch:::level_colour(case$colours))
+    }
 })
 
 test_that("thinned pages keep the outliers' trajectories and the exact values at the kept steps", {
@@ -123,7 +166,7 @@ skip_unless_browser <- function() testthat::skip_if(!nzchar(chromium), "chromium
 
 # Loads a copy of the page with the test driver (brush-driver.js) appended
 # and an error trap first in <head>; returns the driver's results.
-drive_page <- function(file, actions = list(), fragment = "") {
+drive_page <- function(file, actions = list(), fragment = "", size = c(1400, 1000)) {
     html <- paste(readLines(file, warn = FALSE, encoding = "UTF-8"), collapse = "\n")
     trap <- paste0("<script>window.__errors = [];",
                    "window.addEventListener('error', function (e) {",
@@ -150,7 +193,7 @@ drive_page <- function(file, actions = list(), fragment = "") {
     # sanitizer runtime under tools/sanitize.sh), and within a time limit.
     dom <- system2("env", c("-u", "LD_PRELOAD", chromium, "--headless=new", "--disable-gpu",
                             "--no-sandbox", "--allow-file-access-from-files",
-                            "--window-size=1400,1000", paste0("--user-data-dir=", profile),
+                            paste0("--window-size=", size[1L], ",", size[2L]), paste0("--user-data-dir=", profile),
                             "--virtual-time-budget=10000", "--dump-dom",
                             shQuote(paste0("file://", normalizePath(copy), fragment))),
                    stdout = TRUE, stderr = FALSE, timeout = 120)
@@ -311,10 +354,22 @@ test_that("a page of 2000 units on 5 variables stays small and paints quickly", 
     fit <- suppressMessages(fs_search(x))
     file <- fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE)
     expect_lt(file.size(file), 3e6)
-    res <- drive_page(file, list(list(do = "slider", m = max(page_data(file)$steps))))
+    res <- drive_page(file, list(list(do = "slider", m = max(page_data(file)$steps))),
+                      size = c(900, 700))
     expect_identical(res$errors, list())
     expect_lt(res$timing$painted, 2000)
     expect_identical(length(res$records[[2L]]$drawn), 2000L)
+    # At 900 x 700 the views fit the window's width, and every text of the
+    # plots, the signal's label near the right end too, lies inside its plot.
+    lay <- res$layout
+    expect_identical(lay$window, 900L)
+    expect_lte(lay$scrollWidth, lay$clientWidth)
+    expect_identical(lay$outside, list())
+    expect_gt(fit$outliers$signal, 0.9 * fit$n)
+    expect_identical(vapply(lay$signal, `[[`, "", "text"),
+                     rep(paste("signal m =", fit$outliers$signal), 2L))
+    expect_true(all(vapply(lay$signal, `[[`, NA, "inPlot")))
+    expect_identical(lay$legend[[1L]]$text, "Bands: closed form")
 })
 
 test_that("a page of 20000 units on 5 variables works, thinned", {
@@ -332,4 +387,77 @@ test_that("a page of 20000 units on 5 variables works, thinned", {
     expect_identical(res$errors, list())
     inside <- forwardsearch:::subset_at(fit, m)
     expect_identical(as.integer(res$records[[2L]]$drawn), which(inside))
+})
+
+test_that("names and a title with markup or placeholders open whole, past a malformed fragment", {
+    skip_if(is.null(hbk))
+    x <- hbk
+    rownames(x)[1:4] <- c("<!--<script>", "</script><script>alert(1)</script>", "{{JS}}",
+                          "<!-- {{DATA}} -->")
+    colnames(x) <- c("<!--", "</SCRIPT >", "{{CSS}}")
+    title <- "{{TITLE}} {{JS}} <!--<script> & </title>"
+    fit <- fs_search(x)
+    file <- fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE, title = title)
+    html <- paste(readLines(file, warn = FALSE, encoding = "UTF-8"), collapse = "\n")
+    # The page's own two script elements and nothing that opens another or
+    # an HTML comment.
+    expect_identical(lengths(regmatches(html, gregexpr("<script", html, ignore.case = TRUE))), 2L)
+    expect_false(grepl("<!--", html, fixed = TRUE))
+    page <- page_data(file)
+    expect_identical(page$labels, rownames(x))
+    expect_identical(page$vars, colnames(x))
+    expect_identical(page$title, title)
+
+    skip_unless_browser()
+    res <- drive_page(file, fragment = "#junk=%E0%A4%A&sel=11,12,13,14&m=70")
+    expect_identical(res$errors, list())
+    expect_identical(res$labels, rownames(x))
+    expect_identical(res$vars, colnames(x))
+    expect_identical(res$layout$title, title)
+    first <- res$records[[1L]]
+    expect_identical(units_of(first$units), 11:14)
+    expect_identical(first$m, 70L)
+    expect_identical(as.integer(first$drawn), unname(which(fit$membership[, "70"])))
+    # The legend names the bands the rule read.
+    tr <- fit$outliers$trace
+    expect_identical(res$layout$legend[[1L]]$text,
+                     paste0("Bands: simulated from 1600 searches, signal bands x ",
+                            format(tr$k, digits = 4)))
+    expect_identical(res$layout$outside, list())
+    expect_lte(res$layout$scrollWidth, res$layout$clientWidth)
+})
+
+test_that("one variable: the pages plot it against the row number and brush it", {
+    set.seed(11)
+    y <- stats::rnorm(40)
+    y[1:3] <- y[1:3] + 7
+    fit <- fs_search(y)
+    rs <- fs_random_starts(y, k = 5, seed = 1)
+    page <- page_data(fs_brush(rs, tempfile(fileext = ".html"), browse = FALSE))
+    steps <- as.integer(page$steps)
+    own <- engine(y, rs$starts[2L, ], monitor = "membership")$membership == 1L
+    expect_identical(toggled(page$inside[[2L]], length(steps)), unname(own[, steps - rs$m0 + 1L]))
+
+    skip_unless_browser()
+    m <- fit$m[length(fit$m) %/% 2L]
+    res <- drive_page(fs_brush(fit, tempfile(fileext = ".html"), browse = FALSE),
+                      actions = list(list(do = "brush", view = "scatter:row:1", x0 = 0.5, x1 = 40.5,
+                                          y0 = 4, y1 = max(y) + 1),
+                                     list(do = "slider", m = m)),
+                      size = c(900, 700))
+    expect_identical(res$errors, list())
+    expect_identical(units_of(res$records[[2L]]$units), which(y > 4))
+    inside <- unname(which(fit$membership[, as.character(m)]))
+    rec <- res$records[[3L]]
+    expect_identical(as.integer(rec$drawn), inside)
+    expect_gte(length(rec$pixels$filled) + length(rec$pixels$hollow), 10L)
+    expect_true(all(rec$pixels$filled %in% inside))
+    expect_false(any(rec$pixels$hollow %in% inside))
+    expect_lte(res$layout$scrollWidth, res$layout$clientWidth)
+    expect_identical(res$layout$outside, list())
+
+    res <- drive_page(fs_brush(rs, tempfile(fileext = ".html"), browse = FALSE),
+                      fragment = "#start=2&m=30")
+    expect_identical(res$errors, list())
+    expect_identical(as.integer(res$records[[1L]]$drawn), which(own[, 30L - rs$m0 + 1L]))
 })

@@ -126,18 +126,40 @@ test_that("boxplots of data of extreme magnitude have the contours of ordinary d
     expect_true(100L %in% ref$pairs[["a:b"]]$beyond)
 })
 
-test_that("data are scaled only outside [2^-400, 2^400], to largest magnitudes in [1, 2)", {
+test_that("data are scaled by the power of two that keeps the bulk of each column in range", {
     exponents <- forwardsearch:::magnitude_exponents
+    # Safe: largest magnitude at most 2^400, median nonzero magnitude at
+    # least 2^-400.
     expect_null(exponents(cbind(c(2^400, 1), c(-2^-400, 0), 0)))
-    # Largest magnitudes just across the bounds, and next to powers of two
-    # where log2 rounds.
-    cases <- list(list(M = c(2^401, 1), e = c(-401, 0)),
-                  list(M = c(2^-401 * 1.5, 3), e = c(401, -1)),
-                  list(M = c((2 - 2^-52) * 2^500, 0.75), e = c(-500, 1)),
-                  list(M = c(2^1023 * (2 - 2^-52), 2^-1074), e = c(-1023, 1074)))
+    expect_null(exponents(cbind(c(2^400, 2^-400, 2^-400))))
+    # Each column with its exponent worked by hand from the lower median R of
+    # its nonzero magnitudes and its largest magnitude M: R into [1, 2)
+    # unless M reaches 2^400, then M just below 2^400, but never R below
+    # 2^-200. Bounds crossed by a bit, values next to powers of two (where
+    # log2 rounds) and the largest double, next to a column 2^500 that needs
+    # scaling (e = -500).
+    cases <- list(
+        list(col = c(2^401, 2^401 / 3), e = -399),
+        list(col = c(2^-401 * 1.5, 2^-401 * 0.5), e = 402),
+        list(col = c(-0.75, 0), e = 1),
+        list(col = c(2^-400 * (1 - 2^-53), 0), e = 401),
+        list(col = c((2 - 2^-52) * 2^500, 0), e = -500),
+        list(col = c(.Machine$double.xmax, .Machine$double.xmax / 3), e = -1022),
+        list(col = c(-2^-1074, 0), e = 1074),
+        # One value far beyond a bulk near 1 (R = 1): 1e150 (2^498.3) is put
+        # below 2^400, 1e200 (2^664.4) and the largest double cannot be
+        # without R falling below 2^-200; with R = 0.7, 2^-0.5, R goes to
+        # 2^-199.5.
+        list(col = c(1e150, 0.5, 0.7, 1, 2), e = -99),
+        list(col = c(1e200, 0.5, 0.7, 1, 2), e = -200),
+        list(col = c(1e200, 0.5, 0.7, 1), e = -199),
+        list(col = c(.Machine$double.xmax, 1, 1, 1), e = -200),
+        # A bulk near 1e-300 (R = 2e-300, 2^-995.6) under a largest value of
+        # 1: R is brought to 2^-200, M to 2^796.
+        list(col = c(1, 1e-300, 2e-300, 3e-300), e = 796))
     for (cs in cases) {
-        x <- cbind(c(cs$M[1], cs$M[1] / 3), c(-cs$M[2], 0))
-        expect_identical(exponents(x), cs$e, label = paste(cs$M, collapse = " "))
+        x <- cbind(cs$col, 2^500)
+        expect_identical(exponents(x), c(cs$e, -500), label = paste(format(cs$col), collapse = " "))
     }
     # v 2^e rounded once below the normal range, against products by exact
     # powers of two whose only rounding is the last. The first value rounds
@@ -171,4 +193,122 @@ test_that("the determinant plot draws determinants that overflow or underflow, a
                      paste("det S is Inf (overflow) at m = 24; 0 (underflow or a singular",
                            "subset) at m = 21-22, 25: not drawn"))
     expect_null(note(1:3, c(1, 2, 3)))
+})
+
+# 100 units on 3 variables, units 1-5 shifted by 6 in every variable.
+set.seed(11)
+five_out <- matrix(rnorm(300), 100, 3)
+five_out[1:5, ] <- five_out[1:5, ] + 6
+
+test_that("a column whose spread is tiny against its level gives the distances of its spread", {
+    # Each case with the offset it adds; the data hold five_out to the
+    # rounding of the offset, and removing it is exact (the values lie
+    # within a factor 2 of it), so the oracle is the search of the data
+    # without the offset, which the plain-R search computes accurately.
+    offset <- function(o) matrix(o, 100, 3, byrow = TRUE)
+    cases <- list(list(name = "+ 1e12", offset = offset(c(1e12, 1e12, 1e12))),
+                  list(name = "+ 1e13", offset = offset(c(1e13, 1e13, 1e13))),
+                  list(name = "1 + 1e-12 z", offset = offset(c(0, 0, 1)), factor = c(1, 1, 1e-12)))
+    for (cs in cases) {
+        factor <- if (is.null(cs$factor)) c(1, 1, 1) else cs$factor
+        y <- scale_columns(five_out, factor) + cs$offset
+        base <- y - cs$offset
+        expect_identical(base + cs$offset, y, label = paste(cs$name, "exact offset"))
+        expect_silent(fit <- fs_search(y))
+        # The oracle searches base with columns brought near 1 by powers of
+        # two (exact), as R's solve() needs.
+        up <- 2^-round(log2(factor))
+        ref <- forward_search_r(scale_columns(base, up), fit$start)
+        expect_null(fit$singular, label = cs$name)
+        expect_close(unname(fit$distances), ref$distances, label = paste(cs$name, "distances"))
+        expect_close(unname(fit$minOutside), ref$minOutside, label = paste(cs$name, "minOutside"))
+        expect_close(unname(fit$covariances), ref$covariances / c(outer(up, up)),
+                     label = paste(cs$name, "cov"))
+        expect_close(unname(fit$means), scale_columns(ref$means, 1 / up) +
+                         cs$offset[seq_len(nrow(ref$means)), ],
+                     tol_summation, label = paste(cs$name, "means"))
+        expect_identical(fit$outliers$units, 1:5, label = paste(cs$name, "outliers"))
+        clean <- fs_fit(fit)
+        near_one <- scale_columns(base, up)
+        rows <- near_one[clean$subset, ]
+        expect_close(unname(clean$distances),
+                     sqrt(mahalanobis(near_one, colMeans(rows), cov(rows))),
+                     label = paste(cs$name, "fs_fit distances"))
+    }
+    # Constant in a subset only where it is: a level with a single other
+    # value is searched as given, its subsets without that unit constant.
+    shift <- forwardsearch:::magnitude_shift
+    expect_null(shift(five_out))
+    expect_null(shift(cbind(five_out[, 1], c(rep(0.1, 99), 1.1))))
+    expect_identical(shift(cbind(five_out[, 1] + 1e12, five_out[, 2])),
+                     c(sort(five_out[, 1] + 1e12)[50], 0))
+})
+
+test_that("one value far beyond the rest leaves the other values' search as it was", {
+    ref <- fs_search(five_out)
+    for (v in c(1e150, 1e200, 1e308, .Machine$double.xmax)) {
+        x <- five_out
+        x[1, 1] <- v
+        label <- format(v)
+        expect_silent(fit <- fs_search(x))
+        expect_identical(fit$outliers$units, 1:5, label = label)
+        # Until unit 1 joins, the distances of the others are those from the
+        # mean and covariance of the subset's rows; its own distance is
+        # beyond every other, Inf where its square overflows.
+        for (t in which(fit$m < fit$joined[[1]])) {
+            rows <- x[fit$membership[, t], ]
+            d <- sqrt(mahalanobis(x[-1, ], colMeans(rows), cov(rows)))
+            expect_close(unname(fit$distances[-1, t]), unname(d), label = paste(label, t))
+            expect_gt(fit$distances[1, t], 1e100, label = paste(label, t))
+        }
+        expect_false(anyNA(fit$minOutside), label = label)
+    }
+})
+
+test_that("every path after the search works on the scale the search used", {
+    ref <- fs_search(five_out)
+    cases <- list(list(name = "1e300", factor = rep(1e300, 3)),
+                  list(name = "1e306", factor = rep(1e306, 3)),
+                  list(name = "1e300, 1e-300, 1", factor = c(1e300, 1e-300, 1)))
+    for (cs in cases) {
+        x <- scale_columns(five_out, cs$factor)
+        fit <- fs_search(x)
+        lean <- fs_search(x, monitor = "minOutside")
+        label <- function(what) paste(cs$name, what)
+        expect_identical(fit$outliers$units, 1:5, label = label("outliers"))
+        a <- fs_fit(fit)
+        b <- fs_fit(ref)
+        expect_identical(a$subset, b$subset, label = label("subset"))
+        expect_close(a$distances, b$distances, label = label("fit distances"))
+        expect_close(a$classical, b$classical, label = label("classical distances"))
+        expect_close(a$cor, cov2cor(b$cov), label = label("correlations"))
+        expect_close(a$sd, sqrt(diag(b$cov)) * cs$factor, label = label("sd"))
+        expect_close(a$center, b$center * cs$factor, tol_summation, label = label("centre"))
+        expect_false(any(grepl("Inf|NaN", capture.output(print(a)))), label = label("print"))
+        # The standard deviations the forward plots of means and covariances
+        # read, from the search's own scale.
+        sd <- forwardsearch:::search_scale_sd
+        last <- length(ref$m)
+        expect_close(sd(fit, last), sqrt(diag(ref$covariances[, , last])) * cs$factor,
+                     label = label("plotted sd, last step"))
+        expect_close(sd(fit, i = 3L), sqrt(ref$covariances[3, 3, ]) * cs$factor[3],
+                     label = label("plotted sd, variable 3"))
+        long <- as.data.frame(lean, what = "distances")
+        expect_close(long$distance, as.vector(ref$distances), label = label("long distances"))
+    }
+    # The linked page keeps the spread of a column far from 0: its values
+    # rounded around the search's shift, not to 6 digits of 1e12.
+    shifted <- five_out + 1e12
+    page <- forwardsearch:::brush_common(shifted, "offset")
+    for (j in 1:3)
+        expect_lt(max(abs(page$data[[j]] - shifted[, j])), 1e-3)
+    # The diagnostic plots draw the same points as for the ordinary data.
+    file <- tempfile(fileext = ".png")
+    grDevices::png(file)
+    on.exit({ grDevices::dev.off(); unlink(file) })
+    big <- fs_fit(fs_search(scale_columns(five_out, rep(1e300, 3))))
+    for (kind in c("index", "qq", "dd", "pairs"))
+        expect_silent(plot(big, which = kind))
+    expect_silent(plot(fs_search(scale_columns(five_out, rep(1e300, 3))),
+                       which = c("means", "covariances")))
 })

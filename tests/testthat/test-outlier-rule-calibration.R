@@ -25,12 +25,15 @@ declares <- function(d, ref, k, alpha) {
     }
     if (is.na(signal))
         return(FALSE)
-    # Superimposition: the closed-form 1 - alpha envelope for n*, times the
-    # ratio of the simulated to the closed-form band for n at the same
-    # distance from the end.
+    # Superimposition: the closed-form envelope for n*, times the ratio of
+    # the simulated to the closed-form band for n at the same distance from
+    # the end; from h = ceiling((n + p + 1) / 2) on the last three steps at
+    # 1 - alpha, below h the last step alone at 1 - alpha / 100.
+    h <- ceiling((n + p + 1) / 2)
     for (n_star in seq.int(max(signal - 1L, m[1L] + 2L), n)) {
-        last <- seq.int(max(m[1L], n_star - 3L), n_star - 1L)
-        env <- unclass(fs_envelope(n_star, p, m[1L], 1 - alpha))[as.character(last), 1L]
+        last <- if (n_star >= h) seq.int(max(m[1L], n_star - 3L), n_star - 1L) else n_star - 1L
+        level <- if (n_star >= h) 1 - alpha else 1 - alpha / 100
+        env <- unclass(fs_envelope(n_star, p, m[1L], level))[as.character(last), 1L]
         env <- env * ref$ratio[match(last + n - n_star, m)]
         if (any(d[match(last, m)] > env, na.rm = TRUE))
             return(TRUE)
@@ -111,5 +114,42 @@ test_that("the default number of simulated searches holds the size's error withi
     fit <- fs_search(matrix(rnorm(40), 20, 2), start = "random", seed = 2)
     expect_identical(fit$outliers$trace$nsim, 1600L)
     expect_identical(fs_outliers(fit, alpha = 0.004)$trace$nsim, rule_sims(0.004))
-    expect_identical(fs_outliers(fit, alpha = 0.004, nsim = 300)$trace$nsim, 300L)
+    expect_identical(fs_outliers(fit, alpha = 0.05, nsim = 300)$trace$nsim, 300L)
+})
+
+test_that("a level the simulation cannot resolve is read against the closed form", {
+    set.seed(11)
+    x <- matrix(rnorm(300), 100, 3)
+    x[1:5, ] <- x[1:5, ] + 6
+    fit <- fs_search(x)
+    exact <- fs_outliers(fit, alpha = 1e-4, envelope = "exact")
+    expect_identical(exact$units, 1:5)
+    # 1600 searches place no factor at 1e-4 and below: the closed-form rule,
+    # with the reason in the trace; a smaller alpha never halves the bands.
+    for (alpha in c(1e-4, 1e-6, 1e-8, 1e-300)) {
+        rule <- fs_outliers(fit, alpha = alpha, nsim = 1600)
+        same <- fs_outliers(fit, alpha = alpha, envelope = "exact")
+        expect_identical(rule$trace$method, "exact")
+        expect_match(rule$trace$detail, "cannot resolve alpha")
+        expect_identical(rule[c("units", "signal")], same[c("units", "signal")])
+        if (alpha >= 1e-8)
+            expect_identical(rule$units, 1:5, label = paste("alpha =", alpha))
+    }
+    # Without nsim, "auto" simulates from alpha = 0.001 on only; asked for
+    # explicitly, the simulation that cannot resolve alpha warns.
+    expect_identical(fs_outliers(fit, alpha = 1e-4)$trace$method, "exact")
+    expect_warning(r <- fs_outliers(fit, alpha = 1e-3, envelope = "simulation", nsim = 1600),
+                   "1600 simulated searches cannot resolve alpha = 0.001")
+    expect_identical(r$trace$method, "exact")
+})
+
+test_that("the factor of a smaller alpha is at least the factor of a larger one", {
+    old <- options(forwardsearch.cache = FALSE)
+    on.exit(options(old))
+    many <- simulated_series(n, p, NULL, simulation_seeds(1000L, 5L), "random")
+    entry <- list2env(list(key = "ladder-test", series = many, k = list()))
+    own <- vapply(c(0.01, 0.005), function(a) calibrated_factor(many, n, p, m0, a), 0)
+    k <- vapply(c(0.01, 0.005), function(a) monotone_factor(entry, n, p, m0, a), 0)
+    expect_identical(k, c(own[1L], max(own)))
+    expect_identical(factor_from_statistic(numeric(200), 0.05), NA_real_)
 })

@@ -57,8 +57,8 @@ test_that("the rule declares the same units with and without membership, in one 
                  ties = matrix(sample(0:5, 120 * 2, TRUE), 120, 2))
     for (name in names(data)) {
         x <- data[[name]]
-        full <- fs_search(x, monitor = fs_monitor())
-        counted <- count_calls("run_search", fs_search(x, monitor = lean_monitor))
+        full <- without_doubts(fs_search(x, monitor = fs_monitor()))
+        counted <- without_doubts(count_calls("run_search", fs_search(x, monitor = lean_monitor)))
         lean <- counted$value
         expect_null(lean$membership)
         expect_identical(lean$outliers[c("units", "signal", "homogeneous")],

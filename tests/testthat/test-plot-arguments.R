@@ -85,3 +85,9 @@ test_that("an envelope level has one colour in every plot, by value", {
     expect_false(anyDuplicated(colour(standard)) > 0)
     expect_identical(colour(0.3), colour(c(0.99, 0.3))[2])
 })
+
+test_that("which = \"all\" on one variable draws every plot that has a meaning for it", {
+    fit <- fs_search(faithful[, 1, drop = FALSE], monitor = fs_monitor())
+    drawn <- on_png(plot(fit, which = "all"))
+    expect_false(drawn$value$visible)
+})

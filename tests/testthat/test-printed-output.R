@@ -52,3 +52,12 @@ test_that("the boxplots print the names of the units beyond whole and apart", {
     expect_true("car 61" %in% listed)
     expect_true(all(listed %in% rownames(x)))
 })
+
+test_that("the summary of a small search shows the bands as the rule read them", {
+    fit <- fs_search(contaminated_20x5(15))
+    text <- gsub("\\s+", " ", paste(capture.output(summary(fit)), collapse = " "))
+    k <- forwardsearch:::format_factor(fit$outliers$trace$k)
+    expect_match(text, paste0("signal bands x ", k), fixed = TRUE)
+    expect_match(text, paste0("99.999% above simulated x ", k), fixed = TRUE)
+    expect_match(text, "99% above simulated ", fixed = TRUE)
+})

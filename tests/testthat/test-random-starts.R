@@ -17,7 +17,7 @@ test_that("forked workers that die or fail lose only their pieces, recomputed wi
         x <- matrix(stats::rnorm(30 * 2), 30, 2)
         warned <- character()
         forked <- withCallingHandlers(
-            forwardsearch::fs_random_starts(x, k = 12, m0 = 4, seed = 5, cores = 4, chunk = 2),
+            forwardsearch::fs_random_starts(x, k = 12, m0 = 4, seed = 5, cores = 2, chunk = 2),
             warning = function(w) {
                 warned <<- c(warned, conditionMessage(w))
                 invokeRestart("muffleWarning")
@@ -54,26 +54,27 @@ test_that("random starts give the searches from each start, whatever the chunks 
     expect_identical(planned[names(planned) != "call"], one[names(one) != "call"])
 })
 
-test_that("cores beyond the machine's are capped with a message, with the same result", {
+test_that("cores beyond the CPUs this process may run on are capped with a message, with the same result", {
     skip_on_os("windows")
+    skip_if(is.null(parallel::mcaffinity()), "no affinity mask on this platform")
     out <- in_child(function() {
+        # Two CPUs allowed, as by taskset or a container's cpuset: the
+        # machine's cores do not count.
+        parallel::mcaffinity(1:2)
         set.seed(34)
         x <- matrix(stats::rnorm(30 * 2), 30, 2)
-        # Uncapped, 600 pieces of one start in 600 processes at once: more
-        # pipe descriptors than select() can wait on.
         said <- character()
         many <- withCallingHandlers(
-            forwardsearch::fs_random_starts(x, k = 600, seed = 6, cores = 1500),
+            forwardsearch::fs_random_starts(x, k = 12, seed = 6, cores = 1500),
             message = function(m) {
                 said <<- c(said, conditionMessage(m))
                 invokeRestart("muffleMessage")
             })
-        one <- forwardsearch::fs_random_starts(x, k = 600, seed = 6)
+        one <- forwardsearch::fs_random_starts(x, k = 12, seed = 6)
         list(said = said, same = identical(many$nextDistance, one$nextDistance))
     })
     expect_length(out$said, 1L)
-    expect_match(out$said, sprintf("'cores' = 1500 is more than .*: using %d",
-                                   min(parallel::detectCores(), 256L)))
+    expect_match(out$said, "'cores' = 1500 is more than the 2 CPUs this process may run on: using 2")
     expect_true(out$same)
 })
 

@@ -26,7 +26,7 @@ test_that("the outlier rule's simulated bands do not depend on the back end", {
     fit <- fs_search(x, start = "random", seed = 3, envelope = "exact")
     rule <- function(...) {
         forget_simulations()
-        fs_outliers(fit, nsim = 200, ...)
+        fs_outliers(fit, alpha = 0.05, nsim = 200, ...)
     }
     one <- rule(cores = 1)
     expect_identical(one$trace$method, "simulation")
@@ -55,7 +55,7 @@ test_that("the rule simulates on the option's cores, else the machine's up to 8,
     for (case in list(c("", 8), c("false", 8), c("TRUE", 2), c("warn", 2))) {
         Sys.setenv(`_R_CHECK_LIMIT_CORES_` = case[1])
         expect_identical(rule_backend(),
-                         list(cores = min(as.integer(case[2]), parallel::detectCores()),
+                         list(cores = min(as.integer(case[2]), available_cores()),
                               cluster = NULL), label = case[1])
     }
     cl <- structure(list(), class = "cluster")

@@ -107,3 +107,27 @@ test_that("non-finite data, outside the R layer's limits, still end with whole i
         expect_identical(as.integer(colSums(membership == 1L)), 4:12)
     }
 })
+
+test_that("the MCD start ranks data far from zero as at zero, and refuses singular fits by name", {
+    skip_if_not_installed("robustbase")
+    set.seed(11)
+    X <- matrix(rnorm(300), 100, 3)
+    X[1:5, ] <- X[1:5, ] + 6
+    # the start of the plain data, from covMcd itself, under the start's seed
+    set.seed(forwardsearch:::mcd_seed)
+    fit <- robustbase::covMcd(X)
+    expected <- order(stats::mahalanobis(X, fit$center, fit$cov))[1:10]
+    expect_identical(fs_search(X, start = "mcd", envelope = "exact")$start, expected)
+    # the MCD is affine equivariant: shifted far from zero, the same units
+    shifted <- suppressWarnings(fs_search(X + 1e12, start = "mcd", envelope = "exact"))
+    expect_identical(shifted$start, expected)
+
+    set.seed(3)
+    rare <- cbind(rnorm(100), rnorm(100), c(1, rep(0, 99)))
+    binary <- matrix(rbinom(300, 1, 0.5), 100, 3)
+    for (x in list(rare, binary)) {
+        expect_error(fs_search(x, start = "mcd"),
+                     "start = \"mcd\" found no fit .* lie on a hyperplane .* start = \"boxplot\"")
+        expect_s3_class(suppressWarnings(fs_search(x, envelope = "exact")), "fs_search")
+    }
+})

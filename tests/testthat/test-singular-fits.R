@@ -35,7 +35,7 @@ oracle_singular <- function(x, membership) {
 test_that("singular steps are found and named, and carry no distance", {
     for (name in names(singular_data)) {
         x <- singular_data[[name]]
-        expect_warning(fit <- fs_search(x), "singular at .* steps")
+        expect_warning(fit <- without_doubts(fs_search(x)), "singular at .* steps")
         oracle <- oracle_singular(x, fit$membership)
         expect_gt(length(oracle$m), 0L)
         expect_identical(fit$singular$m, oracle$m, label = name)
@@ -191,7 +191,65 @@ test_that("rank deficiency is refused to the tolerance 1e-7, well-conditioned da
     expect_gt(ratio(cases[[3]][[2]]), 1e-7)
     expect_lt(ratio(cases[[2]][[2]]), 1e-7)
     for (x in list(hbk = robustbase::hbk[, 1:3], stackloss = stackloss, mtcars = mtcars)) {
-        expect_s3_class(fs_search(x, envelope = "exact"), "fs_search")
+        expect_s3_class(without_doubts(fs_search(x, envelope = "exact")), "fs_search")
         expect_s3_class(fs_boxplot(x), "fs_boxplot")
     }
+})
+
+test_that("units that entered just after a singular fit are named as not judged", {
+    # 90 units on the plane x3 = x1 + x2, exactly and to 1e-9, and 10 off
+    # it by 4: every subset of plane units is singular, and the first unit
+    # off the plane enters by the distances of a singular fit.
+    set.seed(5)
+    z <- matrix(rnorm(200), 100, 2)
+    plane <- cbind(z, z[, 1] + z[, 2])
+    plane[91:100, 3] <- plane[91:100, 3] + 4
+    near <- plane
+    near[1:90, 3] <- near[1:90, 3] + 1e-9 * rnorm(90)
+    for (x in list(exact = plane, near = near)) {
+        fit <- suppressWarnings(fs_search(x))
+        out <- fit$outliers
+        expect_true(all(out$units %in% 91:100))
+        # Oracle from the membership: the units of the homogeneous subset
+        # that entered at a step whose previous fit is singular, read by the
+        # rule (m - 1 from its first step on), and stayed.
+        h <- out$homogeneous
+        singular <- fit$m %in% fit$singular$m
+        entered <- lapply(seq_along(fit$m)[-1], function(t) {
+            if (!singular[t - 1L] || singular[t] || fit$m[t] > h ||
+                fit$m[t] - 1L < out$trace$first) return(NULL)
+            u <- which(fit$membership[, t] & !fit$membership[, t - 1L])
+            stay <- vapply(u, function(k) all(fit$membership[k, fit$m >= fit$m[t] & fit$m <= h]), NA)
+            u[stay]
+        })
+        expect_identical(out$unjudged$unit, sort(unname(unlist(entered))))
+        expect_true(all(setdiff(91:100, out$units) %in% out$unjudged$unit))
+        expect_match(gsub("\\s+", " ", paste(capture.output(print(fit)), collapse = " ")),
+                     "Not judged: 1 unit .* \\(at m = 91: 91\\)")
+    }
+    # Ordinary data: nothing to say.
+    fit <- fs_search(matrix(rnorm(300), 100, 3))
+    expect_null(fit$outliers$unjudged)
+    expect_null(fit$outliers$split_ties)
+})
+
+test_that("a verdict that splits identical rows says so", {
+    set.seed(1)
+    x <- matrix(sample(c(0, 1), 200, TRUE, prob = c(0.9, 0.1)), 100, 2)
+    fit <- suppressWarnings(fs_search(x))
+    out <- fit$outliers
+    # Oracle: the groups of identical rows with units on both sides.
+    key <- paste(x[, 1], x[, 2])
+    groups <- unname(split(seq_len(100), key))
+    split <- Filter(function(g) length(unique(g %in% out$units)) == 2L, groups)
+    expect_gt(length(split), 0L)
+    expect_identical(lapply(out$split_ties, sort), lapply(split, sort))
+    expect_true(list(c(4L, 21L, 80L)) %in% out$split_ties)
+    expect_match(gsub("\\s+", " ", paste(capture.output(print(out)), collapse = " ")),
+                 "Tie split: units 4, 21, 80 have identical rows; only 21 is declared outlying")
+    # Identical rows on one side of the verdict are no split.
+    expect_null(forwardsearch:::verdict_caveats(list(n = 100, ties = fit$ties), c(4L, 21L, 80L),
+                                                1L)$split_ties)
+    expect_identical(forwardsearch:::tie_groups(cbind(c(0, -0, 1), 2)), c(1L, 1L, 3L))
+    expect_null(forwardsearch:::tie_groups(cbind(c(1, 1 + 2^-52), 2)))
 })

@@ -1,0 +1,144 @@
+# Doubts about the outlier rule's answer: data on which the normal envelopes
+# it reads do not hold (an exact fit, few distinct values), and answers that
+# point to something else than a few outliers (many units declared, d(m)
+# far above its bands throughout, a signal that validation left
+# unconfirmed). Each doubt is one plain sentence, a note of the result that
+# print shows next to the declared units; the first two are also warnings.
+
+# More than this share of the units declared: the data may hold groups.
+groups_share <- 0.25
+
+# d(m) above the 99.999% band at more than this share of the steps read
+# before the homogeneous size: the tails look heavier than normal (said
+# where the units declared do not already point to groups). Under normal
+# data each step lies beyond it with probability 1e-5 at most (about none
+# of 100 steps).
+heavy_tail_share <- 0.5
+
+# A column taking at most few_values distinct values, each repeated
+# tie_multiplicity times on average, makes the data discrete, as do rows
+# repeated tie_multiplicity times on average (n at least that many times
+# the distinct rows): the distances tie and the subsets are chosen among
+# the ties by their order.
+few_values <- 5L
+tie_multiplicity <- 3
+
+# A subset of h or more units whose correlation matrix has a smallest to
+# largest eigenvalue ratio at most this (a smallest to largest singular
+# value ratio of its centred, scaled data of at most 1e-5) lies on a
+# hyperplane to within rounding of the data: an exact fit, or nearly.
+exact_fit_tolerance <- 1e-10
+
+# The notes on the rule's answer for a search: a named character vector,
+# empty when there is no doubt. 'units' are the declared units, 'sides' the
+# sides of d(m) of each step to the bands of ref$levels (NA for steps not
+# read), 'signal' the subset size of the signal (NA: none), 'homogeneous'
+# the size of the homogeneous part.
+rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
+    n <- search$n
+    h <- half_sample(n, search$p)
+    notes <- c(character(), exact_fit = exact_fit_note(search, h),
+               discrete = discrete_note(search$data, h))
+    if (length(units) > groups_share * n)
+        notes["groups"] <- paste0(
+            length(units), " of ", n, " units are declared, more than a quarter: the data may ",
+            "hold groups rather than outliers; fs_random_starts() shows whether searches from ",
+            "many starts find them.")
+    # The steps read inside the homogeneous part: outliers entering after it
+    # raise d(m) there whatever the tails.
+    inside <- search$m[seq_len(nrow(sides))] < homogeneous
+    j <- match(0.99999, ref$levels)
+    read <- sum(!is.na(sides[inside, j]))
+    above <- sum(sides[inside, j] > 0, na.rm = TRUE)
+    # Many units declared read as groups first.
+    if (is.na(notes["groups"]) && read > 0L && above > heavy_tail_share * read)
+        notes["heavy_tails"] <- paste0(
+            "d(m) lies above the 99.999% band at ", above, " of the ", read, " steps read",
+            if (homogeneous < n) paste0(" before m = ", homogeneous), ": ",
+            "the tails look heavier than normal, so the units declared may be the tail of a ",
+            "single population rather than outliers.")
+    if (!is.na(signal) && !length(units))
+        notes["unconfirmed"] <- paste0(
+            "Signal at m = ", signal, " but no unit declared: validation did not confirm it, ",
+            "as for no sample size n* from ", max(signal - 1L, search$m0 + 2L), " to ", n,
+            " did the last values of d(m) before n* leave the envelope for n*.")
+    notes
+}
+
+# Whether h or more units lie on a hyperplane, and why: a row repeated h or
+# more times, a column taking one value on h or more units, or a subset of
+# h or more units of the search whose fit is singular or nearly so.
+exact_fit_note <- function(search, h) {
+    x <- search$data
+    n <- nrow(x)
+    why <- character()
+    repeats <- max(tabulate(match(row_keys(x), row_keys(x))))
+    if (repeats >= h)
+        why <- c(why, paste(repeats, "units are one repeated row"))
+    tied <- apply(x, 2L, function(col) max(tabulate(match(col, col))))
+    if (any(tied >= h) && repeats < h) {
+        j <- which.max(tied)
+        why <- c(why, paste0(tied[j], " units take one value of ", colnames(x)[j]))
+    }
+    flat <- flat_steps(search, h)
+    if (length(flat))
+        why <- c(why, paste0("the subset's covariance is singular or nearly so at m = ",
+                             format_steps(flat)))
+    if (!length(why))
+        return(NULL)
+    paste0("h = ", h, " or more of the ", n, " units lie on a hyperplane (an exact fit: ",
+           paste(why, collapse = "; "), "): the distances measure departures from it, ",
+           "and the units declared need not be outliers.")
+}
+
+# The subset sizes m >= h at which the search's fit is singular (no
+# distances) or its correlation matrix has an eigenvalue ratio at most
+# exact_fit_tolerance.
+flat_steps <- function(search, h) {
+    m <- search$m
+    flat <- if (!is.null(search$singular)) search$singular$m[search$singular$m >= h]
+    S <- search$covariances
+    if (!is.null(S) && search$p > 1L) {
+        for (t in which(m >= h & !(m %in% flat))) {
+            # On the user's scale a covariance may overflow or underflow
+            # (see to_safe_scale()): such a step is not judged.
+            corr <- suppressWarnings(stats::cov2cor(S[, , t]))
+            if (!all(is.finite(corr)))
+                next
+            values <- eigen(corr, symmetric = TRUE, only.values = TRUE)$values
+            if (!(values[search$p] > exact_fit_tolerance * values[1L]))
+                flat <- c(flat, m[t])
+        }
+    }
+    sort(unique(flat))
+}
+
+# One string per row of x, equal for equal rows.
+row_keys <- function(x) do.call(paste, c(as.data.frame(x), sep = "\r"))
+
+# Whether the data take few distinct values: columns with at most
+# few_values of them, or at most n / tie_multiplicity distinct rows.
+discrete_note <- function(x, h) {
+    values <- apply(x, 2L, function(col) length(unique(col)))
+    keys <- row_keys(x)
+    rows <- sum(!duplicated(keys))
+    why <- character()
+    # Few distinct rows because one row repeats h times or more is the
+    # exact fit, said apart.
+    if (rows * tie_multiplicity <= nrow(x) && max(tabulate(match(keys, keys))) < h)
+        why <- paste(rows, "distinct rows among", nrow(x), "units")
+    # A column of few values is discrete where its values repeat: at least
+    # tie_multiplicity units per value on average.
+    few <- values <= few_values & values * tie_multiplicity <= nrow(x)
+    if (any(few))
+        why <- c(why, paste0(paste(colnames(x)[few], collapse = ", "),
+                             if (sum(few) == 1L) " takes " else " take ",
+                             if (length(unique(values[few])) == 1L) values[few][1L]
+                             else paste("at most", max(values[few])),
+                             " distinct values"))
+    if (!length(why))
+        return(NULL)
+    paste0("The data take few distinct values (", paste(why, collapse = "; "),
+           "): distances tie, the subsets are chosen among ties, and the normal envelopes ",
+           "do not hold, so the units declared need not be outliers.")
+}
