@@ -244,9 +244,16 @@ test_that("a verdict that splits identical rows says so", {
     split <- Filter(function(g) length(unique(g %in% out$units)) == 2L, groups)
     expect_gt(length(split), 0L)
     expect_identical(lapply(out$split_ties, sort), lapply(split, sort))
-    expect_true(list(c(4L, 21L, 80L)) %in% out$split_ties)
-    expect_match(gsub("\\s+", " ", paste(capture.output(print(out)), collapse = " ")),
-                 "Tie split: units 4, 21, 80 have identical rows; only 21 is declared outlying")
+    # Each split said in print (with reference BLAS units 4, 21 and 80, all
+    # (1, 1), of which only 21 is declared; the verdict among ties may differ
+    # with the BLAS's last bits).
+    printed <- gsub("\\s+", " ", paste(capture.output(print(out)), collapse = " "))
+    for (g in split) {
+        out_g <- g[g %in% out$units]
+        expect_true(grepl(paste0("Tie split: units ", paste(g, collapse = ", "),
+                                 " have identical rows; only ", paste(out_g, collapse = ", ")),
+                          printed, fixed = TRUE), label = paste(g, collapse = ", "))
+    }
     # Identical rows on one side of the verdict are no split.
     expect_null(forwardsearch:::verdict_caveats(list(n = 100, ties = fit$ties), c(4L, 21L, 80L),
                                                 1L)$split_ties)
