@@ -9,7 +9,8 @@
 # label (default "current"), samples (default 1000) drawn from the 'first'
 # (default 1) on; FS_LIB, FS_BENCH_CORES (4 by default) as in power.R;
 # FS_SIZE_SETTINGS (as "20x5,200x3") limits the (n, p) measured, which run
-# from the smallest n up. Sample i of a cell is drawn from the i-th
+# from the smallest n up; a later run of the same label with other cells
+# (or fewer samples for the large ones) replaces only the cells it measures. Sample i of a cell is drawn from the i-th
 # L'Ecuyer-CMRG stream after set.seed(2026), as in rule-size.R; the
 # equicorrelated sample is the same normal draw times the Cholesky factor,
 # and every method starts from the stream's first substream.
@@ -60,6 +61,7 @@ declared <- function(i, n, p, root) {
     }, logical(1)), logical(length(methods)))
 }
 
+out <- file.path(here, paste0("mcd-size-", label, ".csv"))
 rows <- list()
 for (np in settings) {
     n <- np[1L]
@@ -88,9 +90,13 @@ for (np in settings) {
             samples = samples, first = first, seconds = round(seconds))
     cat(sprintf("n = %4d p = %2d: %s (%.0f s)\n", n, p,
                 paste(sprintf("%.1f%%", 100 * rate), collapse = " "), seconds))
-    # written after every cell, so that a run cut short keeps what it measured
+    # Written after every cell, so that a run cut short keeps what it
+    # measured; the label's other cells, from an earlier run, are kept.
     size <- do.call(rbind, rows)
-    utils::write.csv(size, file.path(here, paste0("mcd-size-", label, ".csv")),
-                     row.names = FALSE)
+    if (file.exists(out)) {
+        kept <- utils::read.csv(out)
+        size <- rbind(kept[!paste(kept$n, kept$p) %in% paste(size$n, size$p), ], size)
+    }
+    utils::write.csv(size[order(size$n, size$p), ], out, row.names = FALSE)
 }
 write_power_md(here, label)
