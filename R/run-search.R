@@ -48,13 +48,25 @@ run_search <- function(x, start, monitor = monitor_names, scaled = FALSE, engine
               dist = double(n), scratch = double(n), qrWork = double(n), order = integer(n),
               NAOK = TRUE, PACKAGE = "forwardsearch")
 
+    # The arrays exchange roles every step: after an even number of steps
+    # past the first, 'order' holds the final sorted indices.
+    even <- (n - m0) %% 2L == 0L
+    c(shaped_monitors(out, flags, x, m0, scaled),
+      list(sorted = 1L + if (even) out$order else out$subset, dist = out$dist,
+           center = out$center))
+}
+
+# The monitored statistics of a search's output 'out' (a list by
+# monitor_names; 'flags' says which were monitored) shaped for R, with the
+# search's m, m0, n, p and scaled.
+shaped_monitors <- function(out, flags, x, m0, scaled) {
+    n <- nrow(x)
+    p <- ncol(x)
+    steps <- n - m0 + 1L
     m <- seq.int(m0, n)
     units <- rownames(x)
     pick <- function(name, shape) if (flags[match(name, monitor_names)]) shape(out[[name]])
     boundary <- function(v) v[seq_len(steps - 1L)]
-    # The arrays exchange roles every step: after an even number of steps
-    # past the first, 'order' holds the final sorted indices.
-    even <- (n - m0) %% 2L == 0L
     list(m = m, m0 = m0, n = n, p = p, scaled = scaled,
          distances = pick("distances", function(v) matrix(v, n, steps, dimnames = list(units, m))),
          means = pick("means", function(v) matrix(v, steps, p, dimnames = list(m, colnames(x)))),
@@ -66,7 +78,5 @@ run_search <- function(x, start, monitor = monitor_names, scaled = FALSE, engine
          maxInside = pick("maxInside", identity),
          mthDistance = pick("mthDistance", identity),
          minOutside = pick("minOutside", boundary),
-         nextDistance = pick("nextDistance", boundary),
-         sorted = 1L + if (even) out$order else out$subset,
-         dist = out$dist, center = out$center)
+         nextDistance = pick("nextDistance", boundary))
 }

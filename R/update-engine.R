@@ -36,31 +36,12 @@ engine_promise <- function(engine) {
 run_update_search <- function(x, start, monitor = monitor_names, scaled = FALSE,
                               refresh = update_refresh_steps) {
     stopifnot(is.matrix(x), is.double(x), is.integer(start))
-    n <- nrow(x)
-    p <- ncol(x)
     flags <- monitor_names %in% monitor
-    m0 <- length(start)
-    steps <- n - m0 + 1L
     out <- .Call("fs_update_search", x, start - 1L, as.integer(flags), as.integer(scaled),
                  as.integer(refresh),
                  isTRUE(getOption("forwardsearch.progress", interactive())),
                  PACKAGE = "forwardsearch")
-    m <- seq.int(m0, n)
-    units <- rownames(x)
-    pick <- function(name, shape) if (flags[match(name, monitor_names)]) shape(out[[name]])
-    boundary <- function(v) v[seq_len(steps - 1L)]
-    list(m = m, m0 = m0, n = n, p = p, scaled = scaled,
-         distances = pick("distances", function(v) matrix(v, n, steps, dimnames = list(units, m))),
-         means = pick("means", function(v) matrix(v, steps, p, dimnames = list(m, colnames(x)))),
-         covariances = pick("covariances",
-                            function(v) matrix(v, steps, as.double(p) * (p + 1) / 2)),
-         determinants = pick("determinants", identity),
-         membership = pick("membership",
-                           function(v) matrix(v, n, steps, dimnames = list(units, m))),
-         maxInside = pick("maxInside", identity),
-         mthDistance = pick("mthDistance", identity),
-         minOutside = pick("minOutside", boundary),
-         nextDistance = pick("nextDistance", boundary),
-         sorted = 1L + out$sorted, dist = out$dist, center = out$center,
-         counts = stats::setNames(out$counts, c("exact", "fresh", "changes")))
+    c(shaped_monitors(out, flags, x, length(start), scaled),
+      list(sorted = 1L + out$sorted, dist = out$dist, center = out$center,
+           counts = stats::setNames(out$counts, c("exact", "fresh", "changes"))))
 }
