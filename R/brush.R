@@ -122,11 +122,11 @@ brush_rule_bands <- function(x, m) {
         return(env)
     }
     levels <- tr$levels
-    bands <- if (is.null(tr$bands)) envelope_at(tr$n, tr$p, tr$m, levels) else tr$bands
-    signal <- seq_along(levels) >= 3L
-    bands[, signal] <- tr$k * bands[, signal]
-    bands[tr$m < tr$first, ] <- NA
     last <- length(levels)
+    bands <- read_bands(tr, tr$m, levels)
+    # the signal reads the 1 - alpha band, at the last step, times k as well
+    bands[, last] <- tr$k * bands[, last]
+    bands[tr$m < tr$first, ] <- NA
     bands[tr$m != tr$n - 1L, last] <- NA
     bands <- bands[match(m, tr$m), , drop = FALSE]
     times <- if (tr$method == "exact") "" else " x k"
