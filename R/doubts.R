@@ -37,8 +37,9 @@ exact_fit_tolerance <- 1e-10
 rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
     n <- search$n
     h <- half_sample(n, search$p)
-    notes <- c(character(), exact_fit = exact_fit_note(search, h),
-               discrete = discrete_note(search$data, h))
+    keys <- row_keys(search$data)
+    notes <- c(character(), exact_fit = exact_fit_note(search, h, keys),
+               discrete = discrete_note(search$data, h, keys))
     if (length(units) > groups_share * n)
         notes["groups"] <- paste0(
             length(units), " of ", n, " units are declared, more than a quarter: the data may ",
@@ -68,11 +69,11 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
 # Whether h or more units lie on a hyperplane, and why: a row repeated h or
 # more times, a column taking one value on h or more units, or a subset of
 # h or more units of the search whose fit is singular or nearly so.
-exact_fit_note <- function(search, h) {
+exact_fit_note <- function(search, h, keys = row_keys(search$data)) {
     x <- search$data
     n <- nrow(x)
     why <- character()
-    repeats <- max(tabulate(match(row_keys(x), row_keys(x))))
+    repeats <- max(tabulate(match(keys, keys)))
     if (repeats >= h)
         why <- c(why, paste(repeats, "units are one repeated row"))
     tied <- apply(x, 2L, function(col) max(tabulate(match(col, col))))
@@ -118,9 +119,8 @@ row_keys <- function(x) do.call(paste, c(as.data.frame(x), sep = "\r"))
 
 # Whether the data take few distinct values: columns with at most
 # few_values of them, or at most n / tie_multiplicity distinct rows.
-discrete_note <- function(x, h) {
+discrete_note <- function(x, h, keys = row_keys(x)) {
     values <- apply(x, 2L, function(col) length(unique(col)))
-    keys <- row_keys(x)
     rows <- sum(!duplicated(keys))
     why <- character()
     # Few distinct rows because one row repeats h times or more is the
