@@ -13,6 +13,9 @@
   var drawn = { filled: [], hollow: [] };
   var dpr = window.devicePixelRatio || 1;
   var COL = { sel: "#1565c0", out: "#c62828", base: "#444", active: "#6a1b9a", match: "#2e7d32" };
+  // Groups of a clustering: each unit's and each start's group (0: none).
+  var G = D.groups || null;
+  function groupColour(g) { return g > 0 ? G.colours[g - 1] : G.unassigned; }
 
   // ---- helpers -----------------------------------------------------------
   function el(tag, attrs, parent) {
@@ -294,8 +297,13 @@
       if (o.envelope) drawEnvelope(p, ctx, xs, o.envelope);
       ctx.lineWidth = 1; ctx.strokeStyle = "rgba(70,70,70," + alpha + ")";
       ctx.beginPath();
-      for (var r = 0; r < many; r++) if (!o.marked(r)) path(ctx, r);
+      for (var r = 0; r < many; r++) if (!o.marked(r) && !(o.group && o.group(r) > 0)) path(ctx, r);
       ctx.stroke();
+      if (o.group) G.colours.forEach(function (c, k) {
+        ctx.strokeStyle = c; ctx.globalAlpha = 0.7; ctx.beginPath();
+        for (var r2 = 0; r2 < many; r2++) if (o.group(r2) === k + 1) path(ctx, r2);
+        ctx.stroke(); ctx.globalAlpha = 1;
+      });
       ctx.strokeStyle = "rgba(198,40,40,0.55)"; ctx.beginPath();
       for (r = 0; r < many; r++) if (o.marked(r)) path(ctx, r);
       ctx.stroke();
@@ -548,7 +556,7 @@
         p.clear(ctx); ctx.save(); p.clip(ctx); ctx.lineWidth = 1;
         for (var k = 0; k < order.length; k++) {
           var i = order[k], sel = state.sel.has(i), filled = inRow && inRow[i];
-          var colour = sel ? COL.sel : outlier[i] ? COL.out : COL.base;
+          var colour = sel ? COL.sel : outlier[i] ? COL.out : G ? groupColour(G.unit[i]) : COL.base;
           var x = p.x(cx[i]), y = p.y(cy[i]), r = sel ? rad + 1 : rad;
           if (big && !sel) {
             if (filled) { ctx.fillStyle = colour; ctx.fillRect(x - 1, y - 1, 2, 2); }
@@ -580,6 +588,12 @@
   if (D.scaled) { var li = document.createElement("li"); li.textContent = "Scaled distances: no envelopes are drawn (they are for unscaled ones)."; notes.appendChild(li); }
 
   var rUnits = rline("selected units", "rcode"), rStarts, rSubset, traj, mo, splom;
+  if (G) {
+    var keyLine = document.createElement("li");
+    keyLine.textContent = "Coloured by group: " + G.names.map(function (nm, k) {
+      return nm + " (" + G.colours[k] + ")"; }).join(", ") + "; unassigned units grey.";
+    notes.appendChild(keyLine);
+  }
   if (random) {
     document.getElementById("heading").textContent = "Forward searches from " + D.starts.length + " random starts: linked plots";
     rStarts = rline("selected starts", "rcode-starts");
@@ -618,6 +632,7 @@
         cap: true, envelope: D.envelope, ylab: "(m + 1)-th smallest distance",
         title: "Random-start forward plot: one trajectory per start",
         marked: function () { return false; },
+        group: G ? function (s) { return G.start[s]; } : null,
         highlight: function () {
           var g = [], match = [];
           if (state.sel.size) {
