@@ -64,6 +64,14 @@ cluster_rounds <- function(x, safe_x, k, m0, share, alpha, seed, cores, cluster)
                                   seed = if (!is.null(seed)) seed + round - 1L,
                                   cores = cores, cluster = cluster, keep = "peak")
         t <- tentative_groups(found, share)
+        # No peak with support: the data are taken as one tentative group,
+        # which the rule confirms whole or without its outliers.
+        if (round == 1L && !length(t$units)) {
+            t$units <- list(seq_len(n))
+            t$m <- n
+            t$starts <- 0L
+            t$support <- 0
+        }
         if (round == 1L) {
             random <- found
             first <- t

@@ -5,7 +5,7 @@
 # Colours of groups 1, 2, ... (recycled); unassigned units in grey.
 group_palette <- c("#0072B2", "#E69F00", "#009E73", "#CC79A7", "#56B4E9", "#D55E00",
                    "#882255", "#999933")
-unassigned_colour <- "grey55"
+unassigned_colour <- "#8C8C8C"
 
 group_colour <- function(labels) {
     ifelse(labels > 0L, group_palette[(pmax(labels, 1L) - 1L) %% length(group_palette) + 1L],

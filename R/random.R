@@ -115,11 +115,7 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
 print.fs_random_starts <- function(x, ...) {
     cat("Forward searches from", ncol(x$nextDistance), "random starts of", x$m0,
         "units:", x$n, "units,", x$p, "variables\n")
-    final <- x$nextDistance[nrow(x$nextDistance), ]
-    if (any(!is.na(final)))
-        cat("Distance at m = n - 1: median", format(stats::median(final, na.rm = TRUE), digits = 4),
-            "range", paste0(paste(format(range(final, na.rm = TRUE), digits = 4), collapse = " - "),
-                            "\n"))
+    cat(strwrap(describe_paths(x$nextDistance, x$m)), sep = "\n")
     singular <- colSums(is.na(x$nextDistance)) > 0L
     if (any(singular))
         cat(strwrap(paste0(sum(singular), " of ", length(singular), " searches have singular ",
@@ -130,6 +126,25 @@ print.fs_random_starts <- function(x, ...) {
         cat("fs_groups() gives their units, as starts for fs_search()\n")
     }
     invisible(x)
+}
+
+# Where the searches meet: from the first step at which every search has
+# the same distance, bit for bit, to the end they hold the same subset.
+# Before it they followed different paths, through different clusters.
+describe_paths <- function(series, m) {
+    spread <- apply(series, 1L, function(d) {
+        d <- d[!is.na(d)]
+        length(d) > 0L && any(d != d[1L])
+    })
+    k <- ncol(series)
+    if (!spread[length(spread)]) {
+        from <- m[if (any(spread)) max(which(spread)) + 1L else 1L]
+        return(paste0("All ", k, " searches hold the same subset from m = ", from,
+                      " on (their distances agree from there to m = n - 1)"))
+    }
+    final <- series[nrow(series), ]
+    paste0("The searches end on ", length(unique(final[!is.na(final)])),
+           " different paths (distances at m = n - 1 differ)")
 }
 
 # By default the y axis stops at 1.5 times the 99.5% quantile of the

@@ -82,6 +82,16 @@ window.addEventListener("load", function () {
         fire(p.svg, "mouseup", c1.x, c1.y, a.shift);
       } else if (a.do === "key") {
         document.dispatchEvent(new KeyboardEvent("keydown", { key: a.key, bubbles: true }));
+      } else if (a.do === "probe") {
+        // The colours (hex RGB) of the base canvas of a view at points in
+        // data coordinates, a.x and a.y.
+        var v = window.fsBrush.views[a.view], c = v.base, k = c.canvas.width / v.w;
+        out.probes = (out.probes || []).concat([a.x.map(function (x, i) {
+          var px = c.getImageData(Math.round(v.x(x) * k), Math.round(v.y(a.y[i]) * k), 1, 1).data;
+          return "#" + [px[0], px[1], px[2]].map(function (b) {
+            return (b < 16 ? "0" : "") + b.toString(16); }).join("").toUpperCase();
+        })]);
+        return;
       } else if (a.do === "slider") {
         var s = document.getElementById("step");
         s.value = window.fsBrush.stepIndex(a.m);
