@@ -11,8 +11,8 @@ fs_brush.fs_clusters <- function(x, file = tempfile(fileext = ".html"), browse =
     page <- brush_random_data(x$random, x$data, subsets, cells, title)
     g <- nrow(x$groups)
     page$groups <- list(unit = unname(x$labels[x$rows]), start = x$start_group,
-                        names = as.list(x$groups$group), colours = as.list(group_colour(seq_len(g))),
-                        unassigned = unassigned_colour)
-    page$groups$unassigned <- jsonlite::unbox(page$groups$unassigned)
+                        names = as.list(x$groups$group),
+                        colours = as.list(group_colour(seq_len(g))),
+                        unassigned = jsonlite::unbox(unassigned_colour))
     write_brush_page(page, file, browse)
 }

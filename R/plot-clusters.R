@@ -60,11 +60,10 @@ plot_cluster_random <- function(x, main = "Random starts coloured by group", ...
             graphics::matlines(random$m, random$nextDistance[, s, drop = FALSE], lty = 1,
                                col = grDevices::adjustcolor(group_colour(j), 0.6))
     }
-    graphics::legend("topright", legend = c(paste0(x$groups$group, " (", table_starts(x), " starts)"),
+    starts <- tabulate(x$start_group, nbins = nrow(x$groups))
+    graphics::legend("topright", legend = c(paste0(x$groups$group, " (", starts, " starts)"),
                                             "other starts"),
                      col = c(group_colour(seq_len(nrow(x$groups))), "grey30"), lty = 1,
                      bty = "n", cex = 0.8)
     invisible(x)
 }
-
-table_starts <- function(x) tabulate(x$start_group, nbins = nrow(x$groups))

@@ -96,7 +96,11 @@ cat("elapsed seconds:", format(times, digits = 3), " median", format(median(time
 
 cat("\n## Mixtures,", samples, "samples per layout\n\n")
 rows <- do.call(rbind, lapply(c("coordinates", "euclidean"), function(layout)
-    do.call(rbind, lapply(seq_len(samples), one_sample, layout = layout))))
+    do.call(rbind, lapply(seq_len(samples), function(seed)
+        tryCatch(one_sample(seed, layout), error = function(e) {
+            message(layout, " sample ", seed, ": ", conditionMessage(e))
+            NULL
+        })))))
 utils::write.csv(rows, "bench/clusters-mixtures.csv", row.names = FALSE)
 for (layout in unique(rows$layout)) {
     r <- rows[rows$layout == layout, ]

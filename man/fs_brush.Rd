@@ -3,6 +3,7 @@
 \alias{fs_brush.default}
 \alias{fs_brush.fs_search}
 \alias{fs_brush.fs_random_starts}
+\alias{fs_brush.fs_clusters}
 \title{Linked, brushable forward plots in a self-contained HTML page}
 \description{
 Writes one HTML file with the forward plots of a search linked to a
@@ -19,9 +20,12 @@ fs_brush(x, file = tempfile(fileext = ".html"), browse = interactive(), ...)
 \method{fs_brush}{fs_random_starts}(x, file = tempfile(fileext = ".html"),
      browse = interactive(), data = x$data, subsets = 100, cells = 3e5,
      title = NULL, ...)
+\method{fs_brush}{fs_clusters}(x, file = tempfile(fileext = ".html"),
+     browse = interactive(), subsets = 100, cells = 3e5, title = NULL, ...)
 }
 \arguments{
-\item{x}{a result of \code{\link{fs_search}} or \code{\link{fs_random_starts}}.}
+\item{x}{a result of \code{\link{fs_search}}, \code{\link{fs_random_starts}}
+  or \code{\link{fs_clusters}}.}
 \item{file}{the HTML file to write.}
 \item{browse}{whether to open the page with \code{\link[utils]{browseURL}}.}
 \item{lines}{the most trajectories drawn: beyond, the declared outliers, the
@@ -66,6 +70,12 @@ trajectories selects starts, and the scatterplot matrix fills the subset of
 the first of them at \eqn{m}, which is shown as R code too. Units selected in
 the scatterplots highlight, in green, the starts whose subset at \eqn{m}
 holds them all.
+
+The page of a clustering (\code{\link{fs_clusters}}) is that of its first
+round of random starts with the groups coloured: each start's trajectory in
+the colour of the group its peak reaches, grey for the others, and each unit's
+point in its group's colour, grey for unassigned units; a note under the
+heading names the colours.
 
 The URL fragment selects units, starts and the step when the page opens, and
 follows the selection: \code{page.html#sel=11,12,13,14&m=70} or

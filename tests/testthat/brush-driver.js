@@ -84,10 +84,12 @@ window.addEventListener("load", function () {
         document.dispatchEvent(new KeyboardEvent("keydown", { key: a.key, bubbles: true }));
       } else if (a.do === "probe") {
         // The colours (hex RGB) of the base canvas of a view at points in
-        // data coordinates, a.x and a.y.
+        // data coordinates, a.x and a.y, moved right by a.dx px (the ring
+        // of a hollow point).
         var v = window.fsBrush.views[a.view], c = v.base, k = c.canvas.width / v.w;
         out.probes = (out.probes || []).concat([a.x.map(function (x, i) {
-          var px = c.getImageData(Math.round(v.x(x) * k), Math.round(v.y(a.y[i]) * k), 1, 1).data;
+          var px = c.getImageData(Math.round((v.x(x) + (a.dx || 0)) * k), Math.round(v.y(a.y[i]) * k),
+                                  1, 1).data;
           return "#" + [px[0], px[1], px[2]].map(function (b) {
             return (b < 16 ? "0" : "") + b.toString(16); }).join("").toUpperCase();
         })]);

@@ -461,3 +461,47 @@ test_that("one variable: the pages plot it against the row number and brush it",
     expect_identical(res$errors, list())
     expect_identical(as.integer(res$records[[1L]]$drawn), which(own[, 30L - rs$m0 + 1L]))
 })
+
+test_that("the page of a clustering colours each group's units and starts", {
+    cl <- fs_clusters(faithful, k = 60, seed = 1)
+    file <- fs_brush(cl, tempfile(fileext = ".html"), browse = FALSE)
+    page <- page_data(file)
+    expect_identical(as.integer(page$groups$unit), unname(cl$labels))
+    expect_identical(as.integer(page$groups$start), cl$start_group)
+    skip_unless_browser()
+    colours <- c(forwardsearch:::group_colour(1:2), forwardsearch:::unassigned_colour)
+    # Units at least 8 px (on the panel of about 300 px) from every other in
+    # the panel of eruptions against waiting, of each label.
+    x <- as.matrix(faithful)
+    scaled <- sweep(sweep(x, 2L, apply(x, 2L, min)), 2L, diff(apply(x, 2L, range)), "/") * 300
+    apart <- apply(as.matrix(dist(scaled)) + diag(Inf, 272), 1L, min) > 8
+    probe_units <- unlist(lapply(0:2, function(g) utils::head(which(apart & cl$labels == g), 3L)))
+    expect_true(all(0:2 %in% cl$labels[probe_units]))
+    # A step where only the starts of one group lie high: each group's peak.
+    peak <- vapply(1:2, function(g) {
+        s <- which(cl$start_group == g)[1L]
+        m <- cl$random$peak[s]
+        c(m, cl$random$nextDistance[as.character(m), s])
+    }, numeric(2))
+    res <- drive_page(file, actions = list(
+        list(do = "probe", view = "scatter:1:2", x = x[probe_units, 1L], y = x[probe_units, 2L],
+             dx = 3),
+        list(do = "probe", view = "scatter:1:2", x = x[probe_units, 1L], y = x[probe_units, 2L],
+             dx = -3),
+        list(do = "probe", view = "trajectories", x = peak[1L, ], y = peak[2L, ])))
+    expect_identical(res$errors, list())
+    # Points are rings (no start's subset is shown) and lines are drawn
+    # with some transparency, both smoothed: each probe takes the nearest
+    # of the colours, on whichever side of the ring was drawn.
+    rgb_of <- function(h) grDevices::col2rgb(h)[, 1L]
+    nearest <- function(h, choices) {
+        which.min(vapply(choices, function(c) sum((rgb_of(h) - rgb_of(c))^2), 0))
+    }
+    ring <- ifelse(res$probes[[1L]] == "#000000", res$probes[[2L]], res$probes[[1L]])
+    expect_false(any(ring == "#000000"))
+    labels <- unname(cl$labels[probe_units])
+    expect_identical(unname(vapply(ring, nearest, 1L, choices = c(colours, "#444444"))),
+                     ifelse(labels == 0L, 3L, labels))
+    nearest <- vapply(res$probes[[3L]], nearest, 1L, choices = c(colours[1:2], "#464646"))
+    expect_identical(unname(nearest), 1:2)
+})

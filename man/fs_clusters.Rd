@@ -1,0 +1,152 @@
+\name{fs_clusters}
+\alias{fs_clusters}
+\alias{print.fs_clusters}
+\alias{summary.fs_clusters}
+\alias{print.summary.fs_clusters}
+\alias{plot.fs_clusters}
+\alias{as.data.frame.fs_clusters}
+\title{Clusters from random-start forward searches, confirmed by the outlier rule}
+\description{
+Finds groups from many forward searches from random starts and confirms each
+one with a search from inside it, read with the outlier rule: a label per
+unit (0 for the units no confirmed group or two of them claim), each group's
+centre, covariance and size, and the share of the starts that reached it.
+The number of groups is found, not given.
+}
+\usage{
+fs_clusters(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, seed = NULL,
+            cores = 1L, cluster = NULL, na.action = na.fail)
+\method{summary}{fs_clusters}(object, ...)
+\method{plot}{fs_clusters}(x, which = c("scatter", "random"), ask = NULL, ...)
+\method{as.data.frame}{fs_clusters}(x, row.names = NULL, optional = FALSE, ...)
+}
+\arguments{
+\item{x}{a numeric matrix or data frame, as for \code{\link{fs_random_starts}};
+  for the methods, a result of \code{fs_clusters}.}
+\item{k}{the number of random starts of each round, at least 10.}
+\item{m0}{the size of every start, by default \eqn{p + 1}.}
+\item{share}{the least share of the \code{k} starts that must reach a
+  tentative group for it to be kept (see \sQuote{Method}).}
+\item{alpha}{the level of the outlier rule that confirms the groups.}
+\item{seed}{an integer seed for the starts (round \eqn{r} uses
+  \code{seed + r - 1}); the caller's random number stream is left as it was.}
+\item{cores, cluster}{as in \code{\link{fs_random_starts}}; the result does
+  not depend on them.}
+\item{na.action}{\code{na.fail} (the default) refuses rows with missing
+  values; \code{na.omit} leaves them out, with a message, and gives them the
+  label \code{NA}.}
+\item{object}{a result of \code{fs_clusters}.}
+\item{which}{\code{"scatter"}, the scatterplot matrix with each group in its
+  colour and the unassigned units as grey crosses; \code{"random"}, the
+  random-start forward plot of the first round with the starts that reach
+  each group in its colour.}
+\item{ask}{whether to ask before each plot; by default when more than one is
+  drawn on an interactive device.}
+\item{row.names, optional}{passed on or ignored.}
+\item{...}{passed to \code{pairs} or \code{\link{plot.fs_random_starts}}.}
+}
+\section{Method}{
+\emph{Tentative groups.} \code{\link{fs_random_starts}} runs \code{k}
+searches and keeps each one's subset at its peak, where the
+\eqn{(m + 1)}-th distance is largest against every later one. A start counts
+toward a group when its trajectory rises to that peak (a peak at the first
+step sought, reached by falling distances, is the search still moving from
+its start) and lies there above the 99\% envelope of the minimum distance for
+\eqn{n} units: the search has grown through a cluster and takes its first
+unit from elsewhere. Subsets sharing 90\% of their units are one group
+(\code{\link{fs_groups}}). A group is kept when at least \code{share} of the
+\code{k} starts count toward it, its \emph{support}. Groups reached by one
+or two starts are searches that never settled (on the faithful data, two
+equal groups in six variables and iris, 200 starts each, every group that is
+no cluster has at most 2 starts, 1\%); clusters of a few percent of the data can have a support of
+a few percent (setosa: 6\%), hence the default 2\%.
+
+\emph{Confirmation.} From each tentative group a search of all the units
+starts at the half of its units nearest to its own fit. Up to the cluster's
+size \eqn{c} such a search lies within the envelopes for \eqn{c} units, and
+leaves them where units of other clusters join. It is read with the outlier
+rule of \code{\link{fs_outliers}} against the closed-form envelopes, from the
+first step on: the signal, then the superimposition of the envelopes for
+\eqn{n^* = m - 1, m, \dots}{n* = m - 1, m, ...}; the first \eqn{n^*}{n*} for
+which one of \eqn{d(n^* - 3), d(n^* - 2), d(n^* - 1)}{d(n* - 3), d(n* - 2),
+d(n* - 1)} leaves its \eqn{1 - \alpha}{1 - alpha} envelope leaves
+\eqn{n^* - 1}{n* - 1} units homogeneous, and the subset of that size is the
+confirmed group. (On the whole sample, below the half-sample size the rule
+reads \eqn{d(n^* - 1)}{d(n* - 1)} alone at \eqn{1 - \alpha / 100}{1 - alpha /
+100}; a cluster smaller than half the data is confirmed by reading every
+\eqn{n^*}{n*} alike, for the first unit of the faithful data's long
+eruptions lies between the two levels from the short ones.) Without a signal
+the group is all the units.
+
+\emph{Settling.} Confirmed groups sharing 90\% of their units are one group,
+their support summed; a confirmed group that holds 90\% of each of two or
+more others is their union and is dropped; one that holds one other absorbs
+it. A unit that exactly one group claims gets its label; units that two
+claim, or none, are \emph{unassigned} (label 0). A group left with at most
+\eqn{p} units of its own is dropped.
+
+\emph{Rounds.} A search through several clusters peaks once, so a small
+cluster beside larger ones may be no search's peak. While at least
+\eqn{\max(20, 4(p + 1))}{max(20, 4 (p + 1))} units are unassigned, a further
+round (at most three in all) runs the random starts on them alone; its
+tentative groups are confirmed by searches of all the units, and all the
+confirmed groups are settled together. A round that adds no group ends the
+rounds. Where no group reaches \code{share}, the data are one tentative
+group, confirmed whole or without its outliers.
+}
+\value{
+An object of class \code{"fs_clusters"}:
+\item{labels}{the label of every row of \code{x} (named by row): the group's
+  number, 0 for unassigned units, \code{NA} for rows left out for missing
+  values.}
+\item{groups}{a data frame, one row per group, largest first: \code{group}
+  (\code{"G1"}, ...), \code{size} (units labelled), \code{confirmed} (units
+  the confirmation claims, shared ones included), \code{starts} and
+  \code{support} (their share of \code{k}).}
+\item{centres, covariances}{each group's mean (one row each) and covariance
+  (a \eqn{p \times p \times g}{p x p x g} array) of its labelled units.}
+\item{units, unassigned, shared}{the row numbers of each group's units, of
+  the unassigned units, and of those among them two groups claim.}
+\item{tentative}{a data frame of the tentative groups: round, peak step
+  \code{m}, size, starts, support, the \code{signal} and \code{confirmed}
+  size of the confirming search, and its fate (the group it became, or why
+  it was dropped).}
+\item{confirmations}{for each group, its confirming search: \code{start},
+  \code{signal}, \code{homogeneous}, the minimum distances \code{d} at the
+  steps \code{m}, and the \code{units} claimed.}
+\item{start_group}{for each start of the first round, the group its peak
+  reaches (0: none).}
+\item{random}{the first round's \code{\link{fs_random_starts}} result.}
+\item{data, n, p, k, share, alpha, rows, na.action, call}{the data
+  clustered, its size, the arguments, the input row of each unit and the rows
+  left out.}
+\code{as.data.frame} gives one row per row of \code{x}: \code{unit} (its
+number), \code{name}, \code{label} and \code{group} (\code{"G1"}, ...,
+\code{"unassigned"}, \code{NA}). \code{\link{fs_brush}} draws the
+random-start page with the groups coloured.
+}
+\references{
+Atkinson, A. C., Riani, M. and Cerioli, A. (2006). Random start forward
+searches with envelopes for detecting clusters in multivariate data. In
+\emph{Data Analysis, Classification and the Forward Search}, Springer.
+
+Atkinson, A. C. and Riani, M. (2007). Exploratory tools for clustering
+multivariate data. \emph{Computational Statistics and Data Analysis} 52,
+272--285.
+
+Atkinson, A. C., Riani, M. and Cerioli, A. (2018). Cluster detection and
+clustering with random start forward searches. \emph{Journal of Applied
+Statistics} 45, 777--798.
+}
+\seealso{\code{\link{fs_random_starts}}, \code{\link{fs_outliers}}, \code{\link{fs_brush}}}
+\examples{
+cl <- fs_clusters(faithful, k = 100, seed = 1)
+cl
+table(cl$labels, faithful$eruptions > 3)
+summary(cl)
+plot(cl, which = "scatter")
+plot(cl, which = "random")
+head(as.data.frame(cl))
+}
+\keyword{multivariate}
+\keyword{cluster}
