@@ -16,6 +16,8 @@
   // Groups of a clustering: each unit's and each start's group (0: none).
   var G = D.groups || null;
   function groupColour(g) { return g > 0 ? G.colours[g - 1] : G.unassigned; }
+  // The selection in black there, apart from the groups' blue.
+  if (G) COL.sel = "#111111";
 
   // ---- helpers -----------------------------------------------------------
   function el(tag, attrs, parent) {

@@ -145,3 +145,19 @@ test_that("the random-start driver gives each start the reference's nextDistance
         }
     }
 })
+
+test_that("print says from which step all the searches hold the same subset", {
+    rs <- fs_random_starts(faithful, k = 12, seed = 3, keep = "none")
+    # The oracle: each start's own membership, the first step from which
+    # every search's subset is the same up to m = n - 1.
+    inside <- lapply(seq_len(12), function(s)
+        engine(as.matrix(faithful), rs$starts[s, ], monitor = "membership")$membership)
+    steps <- seq.int(rs$m0, nrow(faithful) - 1L)
+    same <- vapply(seq_along(steps), function(t)
+        all(vapply(inside, function(v) identical(v[, t], inside[[1L]][, t]), NA)), NA)
+    from <- steps[max(which(!same)) + 1L]
+    out <- capture.output(print(rs))
+    expect_true(any(grepl(paste0("All 12 searches hold the same subset from m = ", from, " on"),
+                          out, fixed = TRUE)))
+    expect_false(any(grepl("median", out)))
+})
