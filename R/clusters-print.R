@@ -13,7 +13,8 @@ print.fs_clusters <- function(x, ...) {
         print(shown, row.names = FALSE)
     }
     cat(strwrap(paste0("Tentative groups reached by at least ", format_level(x$share),
-                       " of the starts; each confirmed by a search from inside it read with ",
+                       " of the starts (", max(2, ceiling(x$share * x$k)), " of ", x$k,
+                       "); each confirmed by a search from inside it read with ",
                        "the outlier rule at alpha = ", x$alpha, " (summary() lists them)")),
         sep = "\n")
     if (length(x$na.action))

@@ -117,7 +117,8 @@ counting_starts <- function(random) {
 
 # The tentative groups: the distinct subsets at the peaks of the starts that
 # count, each with its support, the share of the k starts that reach it;
-# only those with support at least 'share'. A list: units (1-based, sorted),
+# only those with support at least 'share', and two starts at least (one
+# start alone is rarely a cluster, whatever k). A list: units (1-based, sorted),
 # m (the peak step), starts (count), support, and the table of all groups
 # at peaks with their counts.
 tentative_groups <- function(random, share) {
@@ -125,7 +126,7 @@ tentative_groups <- function(random, share) {
     table <- random$groups
     of <- attr(table, "of")[random$subsets$of[, 1L]]
     counts <- tabulate(of[counting_starts(random)], nbins = nrow(table))
-    kept <- which(counts >= share * k)
+    kept <- which(counts >= max(2, share * k))
     kept <- kept[order(-counts[kept], table$m[kept])]
     list(units = attr(table, "units")[kept], m = table$m[kept], starts = counts[kept],
          support = counts[kept] / k, all = data.frame(m = table$m, size = table$size,

@@ -55,7 +55,7 @@ its start) and lies there above the 99\% envelope of the minimum distance for
 \eqn{n} units: the search has grown through a cluster and takes its first
 unit from elsewhere. Subsets sharing 90\% of their units are one group
 (\code{\link{fs_groups}}). A group is kept when at least \code{share} of the
-\code{k} starts count toward it, its \emph{support}. Groups reached by one
+\code{k} starts, and two at least, count toward it, its \emph{support}. Groups reached by one
 or two starts are searches that never settled (on the faithful data, two
 equal groups in six variables and iris, 200 starts each, every group that is
 no cluster has at most 2 starts, 1\%); clusters of a few percent of the data can have a support of
