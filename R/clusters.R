@@ -60,9 +60,15 @@ cluster_rounds <- function(x, safe_x, k, m0, share, alpha, seed, cores, cluster)
     random <- NULL
     for (round in 1:3) {
         k_round <- min(k, choose(length(rest), m0))
-        found <- fs_random_starts(x[rest, , drop = FALSE], k = k_round, m0 = m0,
-                                  seed = if (!is.null(seed)) seed + round - 1L,
-                                  cores = cores, cluster = cluster, keep = "peak")
+        # The remaining units of a later round may be data no search takes
+        # (a column constant on them): the rounds end there.
+        found <- tryCatch(
+            fs_random_starts(x[rest, , drop = FALSE], k = k_round, m0 = m0,
+                             seed = if (!is.null(seed)) seed + round - 1L, cores = cores,
+                             cluster = cluster, keep = "peak"),
+            error = function(e) if (round == 1L) stop(e) else NULL)
+        if (is.null(found))
+            break
         t <- tentative_groups(found, share)
         # No peak with support: the data are taken as one tentative group,
         # which the rule confirms whole or without its outliers.
@@ -111,27 +117,28 @@ counting_starts <- function(random) {
     before <- random$nextDistance[cbind(pmax(at - 1L, 1L), seq_len(k))]
     band <- envelope_at(random$n, random$p, ifelse(is.na(peak), random$m0 + 1L, peak),
                         peak_level)[, 1L]
-    ok <- !is.na(peak) & !is.na(d) & !is.na(before) & d > before & d > band
-    ok
+    !is.na(peak) & !is.na(d) & !is.na(before) & d > before & d > band
 }
 
 # The tentative groups: the distinct subsets at the peaks of the starts that
 # count, each with its support, the share of the k starts that reach it;
 # only those with support at least 'share', and two starts at least (one
-# start alone is rarely a cluster, whatever k). A list: units (1-based, sorted),
-# m (the peak step), starts (count), support, and the table of all groups
-# at peaks with their counts.
+# start alone is rarely a cluster, whatever k). A list: units (1-based,
+# sorted), m (the peak step), starts (count), support, the table of all
+# groups at peaks with their counts, and by start its group, whether it
+# counts, and which groups were kept.
 tentative_groups <- function(random, share) {
     k <- ncol(random$nextDistance)
     table <- random$groups
     of <- attr(table, "of")[random$subsets$of[, 1L]]
-    counts <- tabulate(of[counting_starts(random)], nbins = nrow(table))
+    counted <- counting_starts(random)
+    counts <- tabulate(of[counted], nbins = nrow(table))
     kept <- which(counts >= max(2, share * k))
     kept <- kept[order(-counts[kept], table$m[kept])]
     list(units = attr(table, "units")[kept], m = table$m[kept], starts = counts[kept],
          support = counts[kept] / k, all = data.frame(m = table$m, size = table$size,
                                                         starts = counts),
-         of = of, counted = counting_starts(random), kept = kept)
+         of = of, counted = counted, kept = kept)
 }
 
 # The confirmation of a tentative group: a search of the whole data x (on
