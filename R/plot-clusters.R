@@ -22,7 +22,7 @@ plot.fs_clusters <- function(x, which = c("scatter", "random"), ask = NULL, ...)
     invisible(x)
 }
 
-# Unassigned units as grey crosses, each group in its colour; a key below.
+# Unassigned units as grey crosses, each group in its colour, with a key.
 plot_cluster_scatter <- function(x, main = "Groups from random starts", ...) {
     label <- x$labels[x$rows]
     col <- group_colour(label)
@@ -32,9 +32,13 @@ plot_cluster_scatter <- function(x, main = "Groups from random starts", ...) {
              paste0("unassigned (", sum(label == 0L), ")"))
     key_col <- c(group_colour(seq_len(g)), unassigned_colour)
     key_pch <- c(rep(19L, g), 4L)
-    if (x$p == 1L) {
-        graphics::plot(seq_len(x$n), x$data[, 1L], col = col, pch = pch, xlab = "Unit",
-                       ylab = colnames(x$data), main = main, ...)
+    # One variable against the unit's number, two against each other, more
+    # as a scatterplot matrix.
+    if (x$p <= 2L) {
+        xy <- if (x$p == 1L) list(seq_len(x$n), x$data[, 1L], "Unit", colnames(x$data))
+              else list(x$data[, 1L], x$data[, 2L], colnames(x$data)[1L], colnames(x$data)[2L])
+        graphics::plot(xy[[1L]], xy[[2L]], col = col, pch = pch, xlab = xy[[3L]],
+                       ylab = xy[[4L]], main = main, ...)
         top_key(legend = key, col = key_col, pch = key_pch)
         return(invisible(x))
     }

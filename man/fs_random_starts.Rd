@@ -122,6 +122,10 @@ the same distance from its fit, and where the first step keeps some of them
 and drops others, the rounding of the BLAS decides which: under another
 BLAS such a search may follow another path (see \code{\link{fs_search}}).
 The other searches agree to rounding.
+
+\code{print} says from which step every search holds the same subset (their
+distances agree, bit for bit, from there on): before it the searches took
+different paths through the data.
 }
 \section{Groups}{
 A search from a random start that falls into a cluster grows through it;
