@@ -216,9 +216,13 @@ rule_reading <- function(d, m, n, p, m0, alpha) {
 
 # Confirmed groups settled into one: those that share group_overlap of
 # their units (|A n B| / |A u B|) are one group (the first, with their
-# support summed); a group that holds (group_overlap of each of) two or
-# more others is their union and is dropped; a group holding one other
-# absorbs it. Groups are taken largest first. Returns, for each tentative
+# support summed). A group that holds (group_overlap of each of) others is
+# their union, and is dropped, where two of them that are nearly disjoint
+# have each more support than it: the searches that peak after a union of
+# clusters are fewer than those that peak after each cluster. Else it
+# absorbs them: groups confirmed short inside a larger one that more
+# searches reach, as searches from a few units of a small sample can be.
+# Groups are taken largest first. Returns, for each tentative
 # group, the confirmed group it became (0 if dropped), and the groups:
 # units, support, starts.
 settle_groups <- function(tentative, confirmed, n) {
@@ -246,10 +250,12 @@ settle_groups <- function(tentative, confirmed, n) {
             next
         held <- setdiff(which(into == seq_len(g) & size < size[b] &
                               common[, b] >= group_overlap * size), b)
-        if (length(held) >= 2L) {
+        starts <- vapply(seq_len(g), function(a) sum(tentative$starts[into == a]), 0)
+        parts <- disjoint_parts(held, size, common)
+        if (length(parts) >= 2L && starts[b] < sort(starts[parts], decreasing = TRUE)[2L]) {
             into[b] <- 0L
-            fate[b] <- paste0("union of T", paste(held, collapse = ", T"))
-        } else if (length(held) == 1L) {
+            fate[b] <- paste0("union of T", paste(sort(parts), collapse = ", T"))
+        } else if (length(held)) {
             into[held] <- b
             fate[held] <- paste0("inside T", b)
         }
@@ -262,6 +268,17 @@ settle_groups <- function(tentative, confirmed, n) {
     groups <- which(into == seq_len(g))
     list(into = into, fate = fate, groups = groups,
          starts = vapply(groups, function(b) sum(tentative$starts[into == b]), 0))
+}
+
+# Among the groups 'held', taken largest first, those that share at most
+# 1 - group_overlap of the smaller one's units with every one taken.
+disjoint_parts <- function(held, size, common) {
+    parts <- integer()
+    for (a in held[order(-size[held])]) {
+        if (all(common[a, parts] <= (1 - group_overlap) * pmin(size[a], size[parts])))
+            parts <- c(parts, a)
+    }
+    parts
 }
 
 # The clustering: labels (0 unassigned) by unit, the groups by decreasing

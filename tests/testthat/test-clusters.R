@@ -50,6 +50,10 @@ test_that("units two groups both claim are unassigned, and the number of groups 
     one <- fs_clusters(matrix(rnorm(450), 150), k = 60, seed = 2)
     expect_identical(nrow(one$groups), 1L)
     expect_gte(one$groups$size, 145L)
+    # A small sample, where searches from a few units of it stop early
+    # inside the group most searches reach.
+    trees_cl <- fs_clusters(trees, k = 200, seed = 1)
+    expect_identical(trees_cl$groups$size, 31L)
 })
 
 test_that("labels follow the input rows where rows with missing values are left out", {
