@@ -217,11 +217,13 @@ rule_reading <- function(d, m, n, p, m0, alpha) {
 # Confirmed groups settled into one: those that share group_overlap of
 # their units (|A n B| / |A u B|) are one group (the first, with their
 # support summed). A group that holds (group_overlap of each of) others is
-# their union, and is dropped, where two of them that are nearly disjoint
-# have each more support than it: the searches that peak after a union of
-# clusters are fewer than those that peak after each cluster. Else it
-# absorbs them: groups confirmed short inside a larger one that more
-# searches reach, as searches from a few units of a small sample can be.
+# their union, and is dropped, where two or more of them that are nearly
+# disjoint cover group_overlap of it, or where two such have each more
+# support than it (the searches that peak after a union of clusters are
+# fewer than those that peak after each cluster, and a third cluster may
+# be found in a later round). Else it absorbs them: groups confirmed short
+# inside a larger one that more searches reach, as searches from a few
+# units of a small sample can be.
 # Groups are taken largest first. Returns, for each tentative
 # group, the confirmed group it became (0 if dropped), and the groups:
 # units, support, starts.
@@ -252,7 +254,9 @@ settle_groups <- function(tentative, confirmed, n) {
                               common[, b] >= group_overlap * size), b)
         starts <- vapply(seq_len(g), function(a) sum(tentative$starts[into == a]), 0)
         parts <- disjoint_parts(held, size, common)
-        if (length(parts) >= 2L && starts[b] < sort(starts[parts], decreasing = TRUE)[2L]) {
+        covered <- sum(member[, b] & rowSums(member[, parts, drop = FALSE]) > 0L)
+        if (length(parts) >= 2L && (covered >= group_overlap * size[b] ||
+                                    starts[b] < sort(starts[parts], decreasing = TRUE)[2L])) {
             into[b] <- 0L
             fate[b] <- paste0("union of T", paste(sort(parts), collapse = ", T"))
         } else if (length(held)) {

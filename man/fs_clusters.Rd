@@ -80,10 +80,11 @@ the group is all the units.
 
 \emph{Settling.} Confirmed groups sharing 90\% of their units are one group,
 their support summed. A confirmed group that holds 90\% of each of some
-others is their union, and is dropped, where two of them that are nearly
-disjoint (sharing at most 10\% of the smaller) each have more support than
-it: fewer searches peak after a union of clusters than after each cluster.
-Else it absorbs them, as groups confirmed short inside a larger group that
+others is their union, and is dropped, where two or more of them that are
+nearly disjoint (sharing at most 10\% of the smaller) cover 90\% of it, or
+where two such each have more support than it (fewer searches peak after a
+union of clusters than after each cluster, and a further cluster may be
+found in a later round). Else it absorbs them, as groups confirmed short inside a larger group that
 more searches reach (searches from a few units of a small sample can stop
 early). A unit that exactly one group claims gets its label; units that two
 claim, or none, are \emph{unassigned} (label 0). A group left with at most
