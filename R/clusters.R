@@ -55,7 +55,7 @@ cluster_rounds <- function(x, safe_x, k, m0, share, alpha, seed, cores, cluster)
     n <- nrow(x)
     rest <- seq_len(n)
     tentative <- list(units = list(), m = integer(), starts = integer(), support = numeric(),
-                      round = integer())
+                      round = integer(), k = integer())
     confirmed <- list()
     random <- NULL
     for (round in 1:3) {
@@ -90,6 +90,7 @@ cluster_rounds <- function(x, safe_x, k, m0, share, alpha, seed, cores, cluster)
         tentative$starts <- c(tentative$starts, t$starts)
         tentative$support <- c(tentative$support, t$support)
         tentative$round <- c(tentative$round, rep(round, length(units)))
+        tentative$k <- c(tentative$k, rep(k_round, length(units)))
         verdict <- settle_groups(tentative, confirmed, n)
         if (!length(verdict$groups) || !any(verdict$groups > known))
             break
@@ -270,7 +271,13 @@ settle_groups <- function(tentative, confirmed, n) {
             into[a] <- into[into[a]]
     }
     groups <- which(into == seq_len(g))
-    list(into = into, fate = fate, groups = groups,
+    # A group's support: the largest share of one round's starts that reach
+    # it (a start reaches one group at its peak).
+    support <- vapply(groups, function(b) {
+        max(tapply(tentative$starts[into == b], tentative$round[into == b], sum) /
+            tapply(tentative$k[into == b], tentative$round[into == b], `[`, 1L))
+    }, 0)
+    list(into = into, fate = fate, groups = groups, support = support,
          starts = vapply(groups, function(b) sum(tentative$starts[into == b]), 0))
 }
 
@@ -304,6 +311,7 @@ cluster_result <- function(x, verdict, tentative, confirmed, random, omitted_row
     label[label > 0L & !viable[pmax(label, 1L)]] <- 0L
     groups <- groups[viable]
     starts <- verdict$starts[viable]
+    support <- verdict$support[viable]
     sizes <- sizes[viable]
     relabel <- integer(length(viable))
     ranked <- order(-sizes, -starts)
@@ -311,6 +319,7 @@ cluster_result <- function(x, verdict, tentative, confirmed, random, omitted_row
     label[label > 0L] <- relabel[label[label > 0L]]
     groups <- groups[ranked]
     starts <- starts[ranked]
+    support <- support[ranked]
     g <- length(groups)
     names_g <- if (g) paste0("G", seq_len(g)) else character()
     vars <- colnames(x)
@@ -324,7 +333,7 @@ cluster_result <- function(x, verdict, tentative, confirmed, random, omitted_row
     shared <- rowSums(claims[, viable, drop = FALSE]) >= 2L
     table <- data.frame(group = names_g, size = tabulate(label, nbins = g),
                         confirmed = vapply(groups, function(b) length(confirmed[[b]]$units), 0L),
-                        starts = as.integer(starts), support = starts / k,
+                        starts = as.integer(starts), support = support,
                         stringsAsFactors = FALSE)
     tentative_table <- data.frame(
         tentative = paste0("T", seq_along(confirmed)), round = tentative$round, m = tentative$m,

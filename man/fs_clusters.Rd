@@ -106,8 +106,9 @@ An object of class \code{"fs_clusters"}:
   values.}
 \item{groups}{a data frame, one row per group, largest first: \code{group}
   (\code{"G1"}, ...), \code{size} (units labelled), \code{confirmed} (units
-  the confirmation claims, shared ones included), \code{starts} and
-  \code{support} (their share of \code{k}).}
+  the confirmation claims, shared ones included), \code{starts} (the starts
+  of every round that count toward it) and \code{support} (the largest share
+  of one round's starts that count toward it).}
 \item{centres, covariances}{each group's mean (one row each) and covariance
   (a \eqn{p \times p \times g}{p x p x g} array) of its labelled units.}
 \item{units, unassigned, shared}{the row numbers of each group's units, of
