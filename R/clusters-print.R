@@ -35,9 +35,10 @@ summary.fs_clusters <- function(object, ...) {
 print.summary.fs_clusters <- function(x, ...) {
     cat("Clustering from ", x$k, " random starts: ", x$n, " units, ", plural(x$p, "variable"),
         "\n\n", sep = "")
-    cat("Tentative groups (support: share of the starts whose trajectory rises to a peak above",
-        "\nthe", format_level(peak_level), "envelope with the group as subset; kept from",
-        format_level(x$share), "on):\n")
+    cat(strwrap(paste0("Tentative groups (support: the share of a round's starts whose ",
+                       "trajectory rises to a peak above the ", format_level(peak_level),
+                       " envelope with the group as subset; kept from ", format_level(x$share),
+                       " on):")), sep = "\n")
     tentative <- x$tentative
     tentative$support <- format_level(signif(tentative$support, 3))
     print(tentative, row.names = FALSE)

@@ -64,8 +64,12 @@ plot_cluster_random <- function(x, main = "Random starts coloured by group", ...
             graphics::matlines(random$m, random$nextDistance[, s, drop = FALSE], lty = 1,
                                col = grDevices::adjustcolor(group_colour(j), 0.6))
     }
+    # Groups found among the remaining units of a later round have no
+    # start here.
     starts <- tabulate(x$start_group, nbins = nrow(x$groups))
-    graphics::legend("topright", legend = c(paste0(x$groups$group, " (", starts, " starts)"),
+    graphics::legend("topright", legend = c(paste0(x$groups$group, " (",
+                                                   ifelse(starts > 0L, paste(starts, "starts"),
+                                                          "a later round"), ")"),
                                             "other starts"),
                      col = c(group_colour(seq_len(nrow(x$groups))), "grey30"), lty = 1,
                      bty = "n", cex = 0.8)
