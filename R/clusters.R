@@ -219,15 +219,14 @@ rule_reading <- function(d, m, n, p, m0, alpha) {
 # their units (|A n B| / |A u B|) are one group (the first, with their
 # support summed). A group that holds (group_overlap of each of) others is
 # their union, and is dropped, where two or more of them that are nearly
-# disjoint cover group_overlap of it, or where two such have each more
-# support than it (the searches that peak after a union of clusters are
-# fewer than those that peak after each cluster, and a third cluster may
-# be found in a later round). Else it absorbs them: groups confirmed short
-# inside a larger one that more searches reach, as searches from a few
-# units of a small sample can be.
-# Groups are taken largest first. Returns, for each tentative
-# group, the confirmed group it became (0 if dropped), and the groups:
-# units, support, starts.
+# disjoint cover group_overlap of it, or where two such have each at least
+# its support (no more searches peak after a union of clusters than after
+# each cluster, and a third cluster may be found in a later round). Else
+# it absorbs them: groups confirmed short inside a larger one that more
+# searches reach, as searches from a few units of a small sample can be.
+# Groups are taken largest first. Returns, for each tentative group, the
+# confirmed group it became (0 if dropped), and the groups: units,
+# support, starts.
 settle_groups <- function(tentative, confirmed, n) {
     g <- length(confirmed)
     units <- lapply(confirmed, `[[`, "units")
@@ -256,8 +255,8 @@ settle_groups <- function(tentative, confirmed, n) {
         starts <- vapply(seq_len(g), function(a) sum(tentative$starts[into == a]), 0)
         parts <- disjoint_parts(held, size, common)
         covered <- sum(member[, b] & rowSums(member[, parts, drop = FALSE]) > 0L)
-        if (length(parts) >= 2L && (covered >= group_overlap * size[b] ||
-                                    starts[b] < sort(starts[parts], decreasing = TRUE)[2L])) {
+        second <- sort(starts[parts], decreasing = TRUE)[2L]
+        if (length(parts) >= 2L && (covered >= group_overlap * size[b] || starts[b] <= second)) {
             into[b] <- 0L
             fate[b] <- paste0("union of T", paste(sort(parts), collapse = ", T"))
         } else if (length(held)) {

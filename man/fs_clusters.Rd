@@ -82,8 +82,8 @@ the group is all the units.
 their support summed. A confirmed group that holds 90\% of each of some
 others is their union, and is dropped, where two or more of them that are
 nearly disjoint (sharing at most 10\% of the smaller) cover 90\% of it, or
-where two such each have more support than it (fewer searches peak after a
-union of clusters than after each cluster, and a further cluster may be
+where two such each have at least its support (no more searches peak after
+a union of clusters than after each cluster, and a further cluster may be
 found in a later round). Else it absorbs them, as groups confirmed short inside a larger group that
 more searches reach (searches from a few units of a small sample can stop
 early). A unit that exactly one group claims gets its label; units that two
