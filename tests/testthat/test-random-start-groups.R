@@ -27,16 +27,19 @@ test_that("every start's kept subset is the membership of its own search at that
     set.seed(41)
     x <- rbind(matrix(rnorm(2 * 30), 30, 2), matrix(rnorm(2 * 20, mean = 6), 20, 2))
     steps <- c(4, 18, 35)
-    for (keep in list("peak", steps)) {
+    for (case in list(list("peak", "update"), list("peak", "exact"), list(steps, "exact"))) {
+        keep <- case[[1L]]
         scaled <- identical(keep, "peak")
-        rs <- fs_random_starts(x, k = 15, m0 = 3, seed = 8, keep = keep, scaled = scaled)
+        rs <- fs_random_starts(x, k = 15, m0 = 3, seed = 8, keep = keep, scaled = scaled,
+                               engine = case[[2L]])
         at <- if (identical(keep, "peak")) matrix(rs$peak) else matrix(steps, 15, 3, byrow = TRUE)
         for (j in seq_len(15)) {
             inside <- engine(x, rs$starts[j, ], monitor = "membership", scaled = scaled)$membership
             for (i in seq_len(ncol(at))) {
                 if (is.na(at[j, i])) next
                 expect_identical(rs$subsets$units[[rs$subsets$of[j, i]]],
-                                 which(inside[, at[j, i] - 3 + 1] == 1L))
+                                 which(inside[, at[j, i] - 3 + 1] == 1L),
+                                 label = paste(case[[2L]], "start", j, "step", at[j, i]))
                 expect_identical(rs$subsets$m[rs$subsets$of[j, i]], as.integer(at[j, i]))
             }
         }
@@ -51,6 +54,42 @@ test_that("every start's kept subset is the membership of its own search at that
     }, list(x = x, steps = steps))
     expect_identical(forked$subsets, rs$subsets)
     expect_identical(forked$groups, rs$groups)
+})
+
+# How many searches 'code' runs: those of the native driver, one per start,
+# and those of the runner.
+count_searches <- function(code) {
+    count <- new.env()
+    count$searches <- 0
+    ns <- asNamespace("forwardsearch")
+    suppressMessages({
+        trace("random_start_chunk", where = ns, print = FALSE,
+              tracer = bquote(assign("searches", .(count)$searches + nrow(starts),
+                                    envir = .(count))))
+        trace("run_search", where = ns, print = FALSE,
+              tracer = function() count$searches <- count$searches + 1)
+    })
+    on.exit(suppressMessages({
+        untrace("random_start_chunk", where = ns)
+        untrace("run_search", where = ns)
+    }))
+    force(code)
+    count$searches
+}
+
+test_that("keeping the peaks' subsets searches each start once", {
+    set.seed(42)
+    x <- matrix(rnorm(200 * 4), 200, 4)
+    n_none <- count_searches(none <- fs_random_starts(x, k = 30, seed = 9, keep = "none"))
+    n_peak <- count_searches(peak <- fs_random_starts(x, k = 30, seed = 9))
+    expect_identical(c(n_none, n_peak), c(30, 30))
+    expect_identical(peak$nextDistance, none$nextDistance)
+    # the subsets of the oracle: each start's search again, read at its peak
+    for (j in which(!is.na(peak$peak))) {
+        inside <- engine(x, peak$starts[j, ], monitor = "membership")$membership
+        expect_identical(peak$subsets$units[[peak$subsets$of[j, 1L]]],
+                         which(inside[, peak$peak[j] - 5 + 1] == 1L))
+    }
 })
 
 test_that("the peak is the step followed by the largest fall, from peak_from on", {
