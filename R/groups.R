@@ -100,7 +100,8 @@ keep_subsets <- function(series, found, m, keep, peak_from) {
         }
     }
     out$subsets <- list(units = units, m = as.integer(size), start = first, of = of)
-    out$groups <- if (length(units)) merge_groups(out$subsets, if (identical(keep, "peak")) out$fall)
+    fall <- if (identical(keep, "peak")) out$fall
+    out$groups <- if (length(units)) merge_groups(out$subsets, fall)
                   else structure(data.frame(group = character(), m = integer(),
                                             size = integer(), starts = integer()),
                                  units = list(), of = integer())
