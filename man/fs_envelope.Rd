@@ -102,6 +102,8 @@ env
 all.equal(env, fs_envelope(100, 3, 10, method = "bisection"), tolerance = 1e-4,
           check.attributes = FALSE)
 plot(env)
+# simulated searches, here on the updating engine (print says what holds)
+fs_envelope(100, 3, 10, method = "simulation", nsim = 100, seed = 1, engine = "update")
 }
 \keyword{multivariate}
 \keyword{distribution}
