@@ -44,6 +44,21 @@ test_that("every start's kept subset is the membership of its own search at that
             }
         }
     }
+    # Integer data: ties at the boundary, singular fits (NA steps), and
+    # subsets taken from the membership where rounding could decide them.
+    ties <- matrix(sample(0:5, 60 * 2, TRUE), 60, 2)
+    for (eng in c("exact", "update")) {
+        rs_ties <- fs_random_starts(ties, k = 20, m0 = 3, seed = 8, keep = c(10, 30),
+                                    engine = eng)
+        expect_true(anyNA(rs_ties$nextDistance))
+        for (j in seq_len(20)) {
+            inside <- engine(ties, rs_ties$starts[j, ], monitor = "membership")$membership
+            for (i in 1:2)
+                expect_identical(rs_ties$subsets$units[[rs_ties$subsets$of[j, i]]],
+                                 which(inside[, c(10, 30)[i] - 3 + 1] == 1L),
+                                 label = paste(eng, "integer data, start", j))
+        }
+    }
     # Far from 1 the subsets come from the membership of a second search.
     expect_identical(fs_random_starts(x * 2^600, k = 15, m0 = 3, seed = 8, keep = steps)$subsets,
                      rs$subsets)
