@@ -54,7 +54,8 @@ fs_groups(x, m = NULL)
   \pkg{future.batchtools}; used instead of \code{cores}. A cluster's workers,
   and those of the plan, load the package from the library it was loaded
   from in this session if they have it, else from their own libraries.}
-\item{chunk}{the number of starts handed to native code at a time; by default
+\item{chunk}{the number of starts handed to a worker at a time (with the
+  exact engine and \code{keep = "none"}, to one native call); by default
   about four chunks a worker, and never more than the
   \eqn{\lfloor (2^{31} - 1) / (n - m_0) \rfloor}{floor((2^31 - 1) / (n - m0))} starts whose
   series fit one native vector.}
