@@ -99,12 +99,19 @@ test_that("keeping the peaks' subsets searches each start once", {
     n_peak <- count_searches(peak <- fs_random_starts(x, k = 30, seed = 9))
     expect_identical(c(n_none, n_peak), c(30, 30))
     expect_identical(peak$nextDistance, none$nextDistance)
-    # the subsets of the oracle: each start's search again, read at its peak
+    # the subsets of the oracle: each start's search again in plain R, read
+    # at its peak (where no tie at the boundary lets rounding choose before)
+    compared <- 0
     for (j in which(!is.na(peak$peak))) {
-        inside <- engine(x, peak$starts[j, ], monitor = "membership")$membership
+        ref <- forward_search_r(x, peak$starts[j, ])
+        t <- peak$peak[j] - 5 + 1
+        tie <- first_boundary_tie(ref, 5L, 200L)
+        if (!is.na(tie) && tie < t) next
+        compared <- compared + 1
         expect_identical(peak$subsets$units[[peak$subsets$of[j, 1L]]],
-                         which(inside[, peak$peak[j] - 5 + 1] == 1L))
+                         which(ref$membership[, t] == 1L), label = paste("start", j))
     }
+    expect_gte(compared, 25)
 })
 
 test_that("the peak is the step followed by the largest fall, from peak_from on", {
