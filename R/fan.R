@@ -62,7 +62,7 @@ check_fan_vars <- function(vars, names) {
 # the subset's estimate of lambda_j exceeds l. Both maximisations start
 # from their own maximiser at the step before. A function of the namespace,
 # so that cluster workers find it by reference.
-fan_curve <- function(item, data, lambda0, family, start, m0) {
+fan_curve <- function(item, data, lambda0, family, start, m0, native = TRUE) {
     lambda <- lambda0
     lambda[item$j] <- item$l
     search <- transform_search(data, lambda, family, start, m0)
@@ -73,10 +73,10 @@ fan_curve <- function(item, data, lambda0, family, start, m0) {
     held <- lambda
     others <- seq_along(lambda)[-item$j]
     for (t in seq_len(steps)) {
-        subset <- terms_rows(terms, search$membership[, t])
-        full <- maximise_loglik(subset, free)
-        null <- if (length(others)) maximise_loglik(subset, held, free = others)
-                else list(lambda = held, value = transform_loglik(subset, held)$value)
+        loglik <- subset_loglik(terms, which(search$membership[, t]), native)
+        full <- maximise_loglik(loglik, free)
+        null <- if (length(others)) maximise_loglik(loglik, held, free = others)
+                else list(lambda = held, value = loglik(held)$value)
         if (!is.finite(full$value) || !is.finite(null$value))
             next
         free <- full$lambda

@@ -23,12 +23,13 @@ transform_terms <- function(x, family) {
         centre <- colMeans(logy)
         log_base <- sweep(logy, 2L, centre)
         return(list(family = family, log_base = log_base, negative = NULL,
-                    jacobian = log_base, centre = centre))
+                    negative_flags = integer(), jacobian = log_base, centre = centre))
     }
     negative <- x < 0
     log_base <- log1p(abs(x))
+    flags <- if (any(negative)) negative + 0L else integer()
     list(family = family, log_base = log_base, negative = if (any(negative)) negative,
-         jacobian = ifelse(negative, -log_base, log_base), centre = NULL)
+         negative_flags = flags, jacobian = ifelse(negative, -log_base, log_base), centre = NULL)
 }
 
 # The rows 'rows' of the terms.
@@ -124,40 +125,69 @@ transform_loglik <- function(terms, lambda, order = 0L) {
     list(value = value, gradient = gradient, hessian = -m / 2 * hessian_logdet)
 }
 
-# The maximum of the log-likelihood over the lambdas of 'free' (the others
-# held at their values in 'lambda'), by Newton's method from 'lambda' with
-# steps at most 1 long, halved until the likelihood rises; where the Hessian
-# is not negative definite, a ridge makes it so. Returns the maximiser, the
-# maximum, the iterations and whether it converged (step below 'tol').
-maximise_loglik <- function(terms, lambda, free = seq_along(lambda), tol = 1e-9,
+# transform_loglik() of the units 'rows' (1-based) of 'terms' in native
+# code, which forms the same sums in the same order up to rounding.
+native_loglik <- function(terms, rows, lambda, order = 0L) {
+    out <- .Call("fs_transform_loglik", terms$log_base, terms$negative_flags, terms$jacobian,
+                 rows, as.double(lambda), as.integer(order), PACKAGE = "forwardsearch")
+    p <- length(lambda)
+    if (order == 0L || !is.finite(out[1L]))
+        return(list(value = out[1L]))
+    list(value = out[1L], gradient = out[1L + seq_len(p)],
+         hessian = matrix(out[-seq_len(1L + p)], p, p))
+}
+
+# The log-likelihood of the subset 'rows' of 'terms' as a function of lambda
+# and the order of derivatives: native, or the plain-R reference.
+subset_loglik <- function(terms, rows, native = TRUE) {
+    if (native)
+        return(function(lambda, order = 0L) native_loglik(terms, rows, lambda, order))
+    subset <- terms_rows(terms, rows)
+    function(lambda, order = 0L) transform_loglik(subset, lambda, order)
+}
+
+# The maximum of the log-likelihood 'loglik' (subset_loglik()) over the
+# lambdas of 'free' (the others held at their values in 'lambda'), by
+# Newton's method from 'lambda' with steps at most 1 long, halved until the
+# likelihood rises; where the Hessian is not negative definite, a ridge
+# makes it so. Returns the maximiser, the maximum, the iterations and
+# whether it converged: a step below 'tol', or a full Newton step below
+# sqrt(tol) on a negative definite Hessian, after which the error is of the
+# order of that step squared (Newton's method converges quadratically).
+maximise_loglik <- function(loglik, lambda, free = seq_along(lambda), tol = 1e-9,
                             max_iter = 100L) {
-    current <- transform_loglik(terms, lambda, order = 2L)
+    current <- loglik(lambda, order = 2L)
     if (!is.finite(current$value))
         return(list(lambda = lambda, value = -Inf, iterations = 0L, converged = FALSE))
     for (iter in seq_len(max_iter)) {
         g <- current$gradient[free]
         H <- -current$hessian[free, free, drop = FALSE]
         step <- newton_step(H, g)
-        longest <- max(abs(step))
+        ridged <- isTRUE(attr(step, "ridged"))
+        newton <- max(abs(step))
+        longest <- newton
         if (longest > 1)
             step <- step / longest
         accepted <- FALSE
         for (halving in 0:40) {
             trial <- lambda
             trial[free] <- lambda[free] + step
-            value <- transform_loglik(terms, trial)$value
-            if (is.finite(value) && value >= current$value - 1e-12 * abs(current$value)) {
+            candidate <- loglik(trial, order = 2L)
+            if (is.finite(candidate$value) &&
+                candidate$value >= current$value - 1e-12 * abs(current$value)) {
                 accepted <- TRUE
                 break
             }
             step <- step / 2
         }
+        # No step raises the likelihood: at its maximum to rounding where the
+        # Newton step is short.
         if (!accepted)
             return(list(lambda = lambda, value = current$value, iterations = iter,
-                        converged = max(abs(g)) < 1e-6 * max(1, nrow(terms$log_base))))
+                        converged = newton < 1e-6))
         lambda <- trial
-        current <- transform_loglik(terms, lambda, order = 2L)
-        if (max(abs(step)) < tol)
+        current <- candidate
+        if (max(abs(step)) < tol || (halving == 0L && !ridged && newton < sqrt(tol)))
             return(list(lambda = lambda, value = current$value, iterations = iter,
                         converged = TRUE))
     }
@@ -166,14 +196,14 @@ maximise_loglik <- function(terms, lambda, free = seq_along(lambda), tol = 1e-9,
 
 # The Newton step solving H step = g for a positive definite H (the negated
 # Hessian), else with the smallest ridge of the doubling sequence that makes
-# H + ridge I positive definite.
+# H + ridge I positive definite (attribute "ridged").
 newton_step <- function(H, g) {
     ridge <- 0
     base <- max(abs(diag(H)), 1e-8)
     repeat {
         U <- tryCatch(chol(H + diag(ridge, nrow(H))), error = function(e) NULL)
         if (!is.null(U) && all(diag(U) > sqrt(base) * 1e-7))
-            return(backsolve(U, forwardsolve(t(U), g)))
+            return(structure(backsolve(U, forwardsolve(t(U), g)), ridged = ridge > 0))
         ridge <- if (ridge == 0) base * 1e-6 else ridge * 4
     }
 }

@@ -76,21 +76,22 @@ transform_search <- function(x, lambda, family, start, m0) {
 # The ML estimate of lambda on the subset of every step (the columns of the
 # logical n x T 'membership'), each from the estimate of the step before
 # (lambda0 at the first), with the likelihood-ratio statistic of lambda0.
-monitor_lambda <- function(terms, membership, m, lambda0) {
+# native = FALSE: the plain-R likelihood, the reference of the native one.
+monitor_lambda <- function(terms, membership, m, lambda0, native = TRUE) {
     steps <- length(m)
     estimates <- matrix(NA_real_, steps, length(lambda0))
     statistic <- rep(NA_real_, steps)
     converged <- logical(steps)
     lambda <- lambda0
     for (t in seq_len(steps)) {
-        subset <- terms_rows(terms, membership[, t])
-        fit <- maximise_loglik(subset, lambda)
+        loglik <- subset_loglik(terms, which(membership[, t]), native)
+        fit <- maximise_loglik(loglik, lambda)
         converged[t] <- fit$converged
         if (!is.finite(fit$value))
             next
         lambda <- fit$lambda
         estimates[t, ] <- lambda
-        statistic[t] <- max(0, 2 * (fit$value - transform_loglik(subset, lambda0)$value))
+        statistic[t] <- max(0, 2 * (fit$value - loglik(lambda0)$value))
     }
     list(estimates = estimates, statistic = statistic, converged = converged)
 }
