@@ -32,8 +32,8 @@ check_transform_data <- function(x, family, na.action, arg = "x") {
         if (any(low <= 0)) {
             bad <- which(low <= 0)
             stop("the Box-Cox family needs positive data; '", arg, "' has zero or negative ",
-                 "values in ", paste0(colnames(x)[bad], " (smallest ", format(low[bad], digits = 4),
-                                      ")", collapse = ", "),
+                 "values in ", paste0(colnames(x)[bad], " (smallest ", signif(low[bad], 4), ")",
+                                      collapse = ", "),
                  "; family = \"yeojohnson\" transforms such columns", call. = FALSE)
         }
     }
