@@ -41,7 +41,9 @@ series_colours <- function(k) {
 
 # One panel per variable of 'vars' (all by default): the curves of the fan,
 # each labelled with its value of lambda at its end, inside the band of
-# 'level' (+-2.58 at 99%).
+# 'level' (+-2.58 at 99%). The first steps, on subsets of few more units
+# than variables, swing far: by default the y axis shows the curves from
+# m = n / 4 on (with a note where it cuts earlier values), and 'ylim' more.
 plot.fs_fan <- function(x, vars = NULL, level = 0.99, ylim = NULL, ...) {
     vars <- check_fan_vars(vars, x$vars)
     level <- check_level(level, "level")
@@ -56,8 +58,14 @@ plot.fs_fan <- function(x, vars = NULL, level = 0.99, ylim = NULL, ...) {
     colours <- series_colours(length(x$around))
     for (v in vars) {
         curves <- x$curves[x$curves$variable == v, ]
-        lim <- if (is.null(ylim)) range(c(curves$statistic, -band * 1.2, band * 1.2), finite = TRUE)
-               else ylim
+        lim <- ylim
+        cut <- FALSE
+        if (is.null(lim)) {
+            later <- curves$statistic[curves$m >= x$n / 4]
+            lim <- range(c(later, -band * 1.2, band * 1.2), finite = TRUE)
+            earlier <- curves$statistic[is.finite(curves$statistic)]
+            cut <- any(earlier < lim[1] | earlier > lim[2])
+        }
         graphics::plot(range(curves$m), lim, type = "n", xlab = "Subset size m",
                        ylab = "Signed root of the LR test", main = paste("Fan plot:", v), ...)
         graphics::abline(h = c(-band, band), lty = 2, col = "grey40")
@@ -69,6 +77,9 @@ plot.fs_fan <- function(x, vars = NULL, level = 0.99, ylim = NULL, ...) {
             graphics::text(curve$m[last], curve$statistic[last], format(x$around[i]), pos = 4,
                            col = colours[i], cex = 0.8, xpd = NA)
         }
+        if (cut)
+            graphics::mtext("y axis set by the steps from m = n / 4; 'ylim' shows the first ones",
+                            cex = 0.7)
     }
     invisible(x)
 }
