@@ -4,34 +4,60 @@ transform_plot_kinds <- c("lambda", "test")
 
 # which = "lambda": the estimate of each lambda_j against m, with lambda0
 # dotted; "test": the likelihood-ratio statistic of lambda = lambda0 with
-# the 95% and 99% points of chi-square on p degrees of freedom.
-plot.fs_transform <- function(x, which = c("lambda", "test"), ask = NULL, ...) {
+# the 95% and 99% points of chi-square on p degrees of freedom. As in the
+# fan plot, the y axis is set by the steps from m = n / 4 on unless 'ylim'
+# is given.
+plot.fs_transform <- function(x, which = c("lambda", "test"), ylim = NULL, ask = NULL, ...) {
     which <- check_plot_kinds(which, transform_plot_kinds)
+    ylim <- check_ylim(ylim)
     old <- ask_between_plots(ask, length(which))
     if (!is.null(old))
         on.exit(graphics::par(old))
     for (kind in which) {
-        if (kind == "lambda") plot_lambda_path(x, ...) else plot_lambda_test(x, ...)
+        if (kind == "lambda") plot_lambda_path(x, ylim, ...) else plot_lambda_test(x, ylim, ...)
     }
     invisible(x)
 }
 
-plot_lambda_path <- function(x, main = "Estimates of the transformation parameters", ...) {
+plot_lambda_path <- function(x, ylim, main = "Estimates of the powers", ...) {
     colours <- series_colours(x$p)
-    graphics::matplot(x$m, x$estimates, type = "l", lty = 1, col = colours, xlab = "Subset size m",
-                      ylab = expression(hat(lambda)), main = main, ...)
+    axis <- later_range(x$m, x$estimates, x$n, x$lambda0, ylim)
+    graphics::matplot(x$m, x$estimates, type = "l", lty = 1, col = colours, ylim = axis$lim,
+                      xlab = "Subset size m", ylab = expression(hat(lambda)), main = main, ...)
     graphics::abline(h = unique(x$lambda0), lty = 3, col = "grey40")
     top_key(legend = colnames(x$estimates), col = colours, lty = 1)
+    note_cut(axis$cut)
 }
 
-plot_lambda_test <- function(x, main = "Likelihood-ratio test of lambda = lambda0", ...) {
+plot_lambda_test <- function(x, ylim, main = "Test of lambda = lambda0", ...) {
     bounds <- stats::qchisq(c(0.95, 0.99), x$df)
-    ylim <- range(c(0, x$statistic, bounds * 1.1), finite = TRUE)
-    graphics::plot(x$m, x$statistic, type = "l", ylim = ylim, xlab = "Subset size m",
+    axis <- later_range(x$m, x$statistic, x$n, c(0, bounds * 1.1), ylim)
+    graphics::plot(x$m, x$statistic, type = "l", ylim = axis$lim, xlab = "Subset size m",
                    ylab = "Likelihood-ratio statistic", main = main, ...)
     colours <- level_colour(c(0.05, 0.999))  # blue and red: the oranges of 95% and 99% look alike
     graphics::abline(h = bounds, lty = c(3, 2), col = colours)
     top_key(legend = c("95%", "99%"), col = colours, lty = c(3, 2))
+    note_cut(axis$cut)
+}
+
+# The y range of 'values' (by step m, a vector or a matrix with a row per
+# step) from m = n / 4 on, with 'extra', or 'ylim' where given; cut: whether
+# earlier values fall outside it. The first steps, on subsets of few more
+# units than variables, swing far and would squash the rest.
+later_range <- function(m, values, n, extra, ylim = NULL) {
+    if (!is.null(ylim))
+        return(list(lim = ylim, cut = FALSE))
+    values <- as.matrix(values)
+    later <- values[m >= n / 4, , drop = FALSE]
+    lim <- range(c(later, extra), finite = TRUE)
+    all <- values[is.finite(values)]
+    list(lim = lim, cut = any(all < lim[1] | all > lim[2]))
+}
+
+note_cut <- function(cut) {
+    if (cut)
+        graphics::mtext("first steps off the scale ('ylim')", side = 1, line = 4, adj = 1,
+                        cex = 0.7)
 }
 
 # Distinct colours for k series.
@@ -41,9 +67,7 @@ series_colours <- function(k) {
 
 # One panel per variable of 'vars' (all by default): the curves of the fan,
 # each labelled with its value of lambda at its end, inside the band of
-# 'level' (+-2.58 at 99%). The first steps, on subsets of few more units
-# than variables, swing far: by default the y axis shows the curves from
-# m = n / 4 on (with a note where it cuts earlier values), and 'ylim' more.
+# 'level' (+-2.58 at 99%); the y axis as in plot.fs_transform().
 plot.fs_fan <- function(x, vars = NULL, level = 0.99, ylim = NULL, ...) {
     vars <- check_fan_vars(vars, x$vars)
     level <- check_level(level, "level")
@@ -58,14 +82,8 @@ plot.fs_fan <- function(x, vars = NULL, level = 0.99, ylim = NULL, ...) {
     colours <- series_colours(length(x$around))
     for (v in vars) {
         curves <- x$curves[x$curves$variable == v, ]
-        lim <- ylim
-        cut <- FALSE
-        if (is.null(lim)) {
-            later <- curves$statistic[curves$m >= x$n / 4]
-            lim <- range(c(later, -band * 1.2, band * 1.2), finite = TRUE)
-            earlier <- curves$statistic[is.finite(curves$statistic)]
-            cut <- any(earlier < lim[1] | earlier > lim[2])
-        }
+        axis <- later_range(curves$m, curves$statistic, x$n, c(-1.2, 1.2) * band, ylim)
+        lim <- axis$lim
         graphics::plot(range(curves$m), lim, type = "n", xlab = "Subset size m",
                        ylab = "Signed root of the LR test", main = paste("Fan plot:", v), ...)
         graphics::abline(h = c(-band, band), lty = 2, col = "grey40")
@@ -77,9 +95,7 @@ plot.fs_fan <- function(x, vars = NULL, level = 0.99, ylim = NULL, ...) {
             graphics::text(curve$m[last], curve$statistic[last], format(x$around[i]), pos = 4,
                            col = colours[i], cex = 0.8, xpd = NA)
         }
-        if (cut)
-            graphics::mtext("y axis set by the steps from m = n / 4; 'ylim' shows the first ones",
-                            cex = 0.7)
+        note_cut(axis$cut)
     }
     invisible(x)
 }

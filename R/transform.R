@@ -110,9 +110,7 @@ print.fs_transform <- function(x, ...) {
         " on ", x$df, " df, p-value ",
         format.pval(stats::pchisq(x$statistic[last], x$df, lower.tail = FALSE), digits = 3),
         "\n", sep = "")
-    beyond <- first_rejection(x$statistic, x$m, stats::qchisq(0.99, x$df))
-    cat(if (is.na(beyond)) "The test stays below its 99% point at every step\n"
-        else paste0("The test stays above its 99% point from m = ", beyond, "\n"))
+    cat(describe_last_run(x$statistic, x$m, stats::qchisq(0.99, x$df)), "\n", sep = "")
     if (!all(x$converged))
         cat("The estimate did not converge at ", plural(sum(!x$converged), "step"), "\n",
             sep = "")
@@ -123,13 +121,16 @@ transform_family_label <- function(family) {
     switch(family, boxcox = "Box-Cox", yeojohnson = "Yeo-Johnson")
 }
 
-# The first m from which the statistic stays above 'bound' to the end (NA
-# where it ends below).
-first_rejection <- function(statistic, m, bound) {
-    below <- which(!(statistic > bound))
-    if (length(below) && max(below) == length(m))
-        return(NA_integer_)
-    m[if (length(below)) max(below) + 1L else 1L]
+# Where the statistic lies against 'bound' on the last run of steps: from
+# which m on it stays above or below it to the end.
+describe_last_run <- function(statistic, m, bound) {
+    above <- statistic > bound
+    above[is.na(above)] <- FALSE
+    last <- length(m)
+    differ <- which(above != above[last])
+    from <- m[if (length(differ)) max(differ) + 1L else 1L]
+    paste0("The test stays ", if (above[last]) "above" else "below", " its 99% point from m = ",
+           from, if (from == m[1L]) " (every step)", " to m = n")
 }
 
 # Estimates and test at ten steps spread over the search, the last m = n.
@@ -146,7 +147,7 @@ print.summary.fs_transform <- function(x, ...) {
     cat(transform_family_label(x$family), " transformations, ", x$n, " units, ",
         plural(x$p, "variable"), "; H0: lambda = (", paste(format(x$lambda0), collapse = ", "),
         "), chi-square on ", x$df, " df\n\n", sep = "")
-    print(x$table, digits = 4, row.names = FALSE)
+    print(x$table, digits = 3, row.names = FALSE)
     invisible(x)
 }
 

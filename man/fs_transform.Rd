@@ -21,7 +21,7 @@ fs_transform(x, lambda0 = 1, family = c("boxcox", "yeojohnson"),
 \method{print}{fs_transform}(x, ...)
 \method{summary}{fs_transform}(object, ...)
 \method{as.data.frame}{fs_transform}(x, row.names = NULL, optional = FALSE, ...)
-\method{plot}{fs_transform}(x, which = c("lambda", "test"), ask = NULL, ...)
+\method{plot}{fs_transform}(x, which = c("lambda", "test"), ylim = NULL, ask = NULL, ...)
 \method{transform}{fs_transform}(`_data`, lambda = NULL, ...)
 }
 \arguments{
@@ -39,6 +39,10 @@ fs_transform(x, lambda0 = 1, family = c("boxcox", "yeojohnson"),
 \item{object}{a result of \code{fs_transform}.}
 \item{which}{the plots: \code{"lambda"}, the estimates, and \code{"test"},
   the likelihood-ratio statistic.}
+\item{ylim}{the y axis; by default that of the steps from \eqn{m = n/4} on
+  (with \code{lambda0}, or the 99\% point of the test), where the first
+  steps on subsets of few units would squash the rest; the plot says so
+  where it cuts them.}
 \item{ask}{whether to ask before each plot; by default when several are
   drawn on an interactive device.}
 \item{_data}{a result of \code{fs_transform}.}
