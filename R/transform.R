@@ -16,7 +16,7 @@ fs_transform <- function(x, lambda0 = 1, family = c("boxcox", "yeojohnson"), sta
     structure(list(call = call, data = x, family = family, lambda0 = stats::setNames(lambda0, vars),
                    n = nrow(x), p = ncol(x), m0 = search$m0, m = search$m,
                    estimates = path$estimates, statistic = path$statistic, df = ncol(x),
-                   converged = path$converged, start = search$start,
+                   converged = path$converged, start = search$start, joined = search$joined,
                    start_method = search$start_method,
                    transformed = power_transformed(x, lambda0, family)),
               class = "fs_transform")

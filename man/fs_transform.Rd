@@ -100,7 +100,9 @@ searched with \code{\link{fs_search}} once the transformation is chosen
 step, on \code{df} \eqn{= p} degrees of freedom; \code{converged}, whether
 the maximisation converged at each step; \code{m}, \code{m0}, \code{n},
 \code{p}; \code{lambda0}, \code{family}, \code{data} (the data as checked),
-\code{start} and \code{start_method} of the search; \code{transformed}, the
+\code{start} and \code{start_method} of the search; \code{joined}, the
+subset size at which each unit joined the subset for the last time (as in
+\code{\link{fs_search}}); \code{transformed}, the
 data transformed with \code{lambda0}; \code{call}.
 
 \code{as.data.frame} gives one row per step: \code{m}, the estimates
