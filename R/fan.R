@@ -16,8 +16,9 @@ fs_fan <- function(x, lambda0 = 1, around = c(-1, -0.5, 0, 0.5, 1), vars = NULL,
              call. = FALSE)
     around <- sort(as.double(around))
     vars <- check_fan_vars(vars, colnames(x))
-    if (!is.numeric(start))
-        start <- check_search_start(start, nrow(x), p, m0)
+    if (!is.null(m0))
+        m0 <- check_count(m0, "m0", min = p + 1L, max = nrow(x))
+    start <- check_search_start(start, nrow(x), p, m0)
     cluster <- check_cluster(cluster)
     cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
              else check_count(cores, "cores", min = 1L)
@@ -26,8 +27,14 @@ fs_fan <- function(x, lambda0 = 1, around = c(-1, -0.5, 0, 0.5, 1), vars = NULL,
     grid <- expand.grid(lambda = around, variable = vars, stringsAsFactors = FALSE)
     items <- Map(function(j, l) list(j = j, l = l), match(grid$variable, colnames(x)),
                  grid$lambda)
-    curves <- parallel_map(items, fan_curve, data = x, lambda0 = lambda0, family = family,
-                           start = start, m0 = m0, cores = cores, cluster = cluster)
+    # One piece of consecutive curves per process: a fork costs about as much
+    # as a curve of a few hundred units.
+    workers <- max(1L, cluster_workers(cluster, cores))
+    pieces <- map_pieces(seq_along(items), fan_curves, fan_items = items, data = x,
+                         lambda0 = lambda0, family = family, start = start, m0 = m0,
+                         piece_size = ceiling(length(items) / workers), cores = cores,
+                         cluster = cluster)
+    curves <- unlist(pieces, recursive = FALSE)
     long <- do.call(rbind, Map(function(item, curve) {
         data.frame(variable = colnames(x)[item$j], lambda = item$l, m = curve$m,
                    statistic = curve$statistic, estimate = curve$estimate,
@@ -88,9 +95,16 @@ fan_curve <- function(item, data, lambda0, family, start, m0, native = TRUE) {
     list(m = search$m, statistic = statistic, estimate = estimate)
 }
 
+# The curves fan_items[rows], for map_pieces() (whose workers take an
+# argument named "items" of their own).
+fan_curves <- function(rows, fan_items, data, lambda0, family, start, m0) {
+    lapply(fan_items[rows], fan_curve, data = data, lambda0 = lambda0, family = family,
+           start = start, m0 = m0)
+}
+
 print.fs_fan <- function(x, ...) {
     cat("Fan plot of ", transform_family_label(x$family), " transformations: ", x$n,
-        " units, lambda = ", paste(format(x$around), collapse = ", "), " for ",
+        " units, lambda = ", format_powers(x$around), " for ",
         paste(x$vars, collapse = ", "), "\n", sep = "")
     print_fan_choice(fan_summary(x, 0.99))
     invisible(x)
@@ -123,7 +137,7 @@ print_fan_choice <- function(table) {
     for (v in unique(table$variable)) {
         rows <- table[table$variable == v, ]
         ok <- rows$lambda[rows$inside]
-        cat("  ", v, ": ", if (length(ok)) paste(format(ok), collapse = ", ") else "none",
+        cat("  ", v, ": ", if (length(ok)) format_powers(ok) else "none",
             "\n", sep = "")
     }
 }

@@ -68,7 +68,7 @@ power_transformed <- function(x, lambda, family) {
 transform_search <- function(x, lambda, family, start, m0) {
     z <- power_transformed(x, lambda, family)
     if (!all(is.finite(z)))
-        stop("the data transformed with lambda = (", paste(format(lambda), collapse = ", "),
+        stop("the data transformed with lambda = (", format_powers(lambda),
              ") overflow; rescale the columns or choose smaller powers", call. = FALSE)
     fs_search(z, start = start, m0 = m0, monitor = "membership")
 }
@@ -99,13 +99,12 @@ monitor_lambda <- function(terms, membership, m, lambda0, native = TRUE) {
 print.fs_transform <- function(x, ...) {
     cat(transform_family_label(x$family), " transformations along a forward search on ",
         x$n, " units and ", plural(x$p, "variable"), "\n", sep = "")
-    cat("Search ordered by the data transformed with lambda0 = (",
-        paste(format(x$lambda0), collapse = ", "), "), m = ", x$m0, " ... ", x$n, "\n",
-        sep = "")
+    cat("Search ordered by the data transformed with lambda0 = (", format_powers(x$lambda0),
+        "), m = ", x$m0, " ... ", x$n, "\n", sep = "")
     last <- length(x$m)
-    cat("Estimate at m = n: ", paste0(names(x$lambda0), " ",
-                                      format(x$estimates[last, ], digits = 3), collapse = ", "),
-        "\n", sep = "")
+    cat(strwrap(paste0("Estimate at m = n: ",
+                       paste0(names(x$lambda0), " ", signif(x$estimates[last, ], 3),
+                              collapse = ", "))), sep = "\n")
     cat("Test of lambda = lambda0 at m = n: LR ", format(x$statistic[last], digits = 4),
         " on ", x$df, " df, p-value ",
         format.pval(stats::pchisq(x$statistic[last], x$df, lower.tail = FALSE), digits = 3),
@@ -116,6 +115,9 @@ print.fs_transform <- function(x, ...) {
             sep = "")
     invisible(x)
 }
+
+# Powers for a message: "0, 0.5, 1".
+format_powers <- function(lambda) paste(signif(lambda, 4), collapse = ", ")
 
 transform_family_label <- function(family) {
     switch(family, boxcox = "Box-Cox", yeojohnson = "Yeo-Johnson")
@@ -145,7 +147,7 @@ summary.fs_transform <- function(object, ...) {
 
 print.summary.fs_transform <- function(x, ...) {
     cat(transform_family_label(x$family), " transformations, ", x$n, " units, ",
-        plural(x$p, "variable"), "; H0: lambda = (", paste(format(x$lambda0), collapse = ", "),
+        plural(x$p, "variable"), "; H0: lambda = (", format_powers(x$lambda0),
         "), chi-square on ", x$df, " df\n\n", sep = "")
     print(x$table, digits = 3, row.names = FALSE)
     invisible(x)

@@ -6,7 +6,7 @@
 # lambda_j (the others at their true values): whether it lies inside the
 # 99% band (+-2.58) at m = n, at every step from m = n / 2 and at every
 # step from m = n / 4. Then 10 units are shifted out on the transformed
-# scale: the estimate of fs_transform() (ordered by the true lambda) on the
+# scale, by 4 and by 6 standard deviations: the estimate of fs_transform() (ordered by the true lambda) on the
 # last subset before the first of them joins, against car::powerTransform()
 # on all units.
 args <- commandArgs(trailingOnly = TRUE)
@@ -18,25 +18,25 @@ n <- 200L
 samples <- 200L
 
 # Normal data (means 1, standard deviations 0.5, correlations 0.5) through
-# the inverse transformation; rows with no inverse are drawn again. 'shift'
-# moves the first 'planted' rows on the transformed scale.
+# the inverse transformation; rows with no inverse are drawn again. The
+# first 'planted' rows are moved by 'shift' on the transformed scale.
 sample_of <- function(seed, planted = 0L, shift = 0) {
     set.seed(seed)
     R <- matrix(0.5, 3, 3)
     diag(R) <- 1
-    out <- matrix(NA_real_, 0, 3)
-    while (nrow(out) < n) {
-        z <- 1 + 0.5 * matrix(rnorm(n * 3), n) %*% chol(R)
-        if (planted > 0L)
-            z[seq_len(planted), ] <- z[seq_len(planted), ] + shift
-        base <- 1 + sweep(z, 2L, truth, `*`)
-        y <- sapply(1:3, function(j) if (truth[j] == 0) exp(z[, j]) else base[, j]^(1 / truth[j]))
-        ok <- rowSums(base[, truth != 0, drop = FALSE] <= 0) == 0
-        if (planted > 0L && !all(ok[seq_len(planted)]))
-            next
-        out <- rbind(out, y[ok, ])
+    draw <- function(k, shift) {
+        out <- matrix(NA_real_, 0, 3)
+        while (nrow(out) < k) {
+            z <- 1 + 0.5 * matrix(rnorm(k * 3), k) %*% chol(R) + rep(shift, each = k)
+            base <- 1 + sweep(z, 2L, truth, `*`)
+            y <- sapply(1:3, function(j) {
+                if (truth[j] == 0) exp(z[, j]) else base[, j]^(1 / truth[j])
+            })
+            out <- rbind(out, y[rowSums(base[, truth != 0, drop = FALSE] <= 0) == 0, ])
+        }
+        out[seq_len(k), , drop = FALSE]
     }
-    y <- out[seq_len(n), ]
+    y <- rbind(if (planted > 0L) draw(planted, shift), draw(n - planted, 0))
     dimnames(y) <- list(seq_len(n), c("y1", "y2", "y3"))
     y
 }
@@ -63,27 +63,32 @@ for (range in c("end", "half", "quarter")) {
                 per_var[1], per_var[2], per_var[3], mean(colSums(cover[, range, ]) == 3)))
 }
 
-outliers_of <- function(seed) {
-    y <- sample_of(10000L + seed, planted = 10L, shift = c(-2, 2, 2))
+outliers_of <- function(seed, shift) {
+    y <- sample_of(10000L + seed, planted = 10L, shift = shift)
     fit <- fs_transform(y, lambda0 = truth)
     enters <- min(fit$joined[1:10])
     before <- fit$estimates[as.character(enters - 1L), ]
     all_units <- stats::coef(powerTransform(y), round = FALSE)
     c(before = before, all = all_units, m = enters - 1L)
 }
-started <- Sys.time()
-pulled <- simplify2array(parallel::mclapply(seq_len(samples), outliers_of, mc.cores = cores))
-cat(sprintf(paste0("\nWith 10 outliers (shifted by (-2, 2, 2) on the transformed scale, ",
-                   "4 standard deviations), %d samples (%.0f s):\n"),
-            samples, as.double(Sys.time() - started, units = "secs")))
-cat(sprintf("  the first outlier joins at m = %s (median, range)\n",
-            paste(c(median(pulled["m", ]) + 1, range(pulled["m", ]) + 1), collapse = ", ")))
-for (j in 1:3) {
-    b <- pulled[paste0("before.y", j), ]
-    a <- pulled[paste0("all.y", j), ]
-    cat(sprintf(paste0("  lambda_%d = %.1f: before they enter median %.3f (IQR %.3f), ",
-                       "RMSE %.3f; powerTransform on all units median %.3f (IQR %.3f), ",
-                       "RMSE %.3f\n"),
-                j, truth[j], median(b), IQR(b), sqrt(mean((b - truth[j])^2)), median(a), IQR(a),
-                sqrt(mean((a - truth[j])^2))))
+for (size in c(2, 3)) {
+    shift <- c(-size, size, size)
+    started <- Sys.time()
+    pulled <- simplify2array(parallel::mclapply(seq_len(samples), outliers_of, shift = shift,
+                                                mc.cores = cores))
+    cat(sprintf(paste0("\nWith 10 outliers shifted by (%s) on the transformed scale ",
+                       "(%g standard deviations), %d samples (%.0f s):\n"),
+                paste(shift, collapse = ", "), size / 0.5, samples,
+                as.double(Sys.time() - started, units = "secs")))
+    cat(sprintf("  the first outlier joins at m = %s (median, range)\n",
+                paste(c(median(pulled["m", ]) + 1, range(pulled["m", ]) + 1), collapse = ", ")))
+    for (j in 1:3) {
+        b <- pulled[paste0("before.y", j), ]
+        a <- pulled[paste0("all.y", j), ]
+        cat(sprintf(paste0("  lambda_%d = %.1f: before they enter median %.3f (IQR %.3f), ",
+                           "RMSE %.3f; powerTransform on all units median %.3f (IQR %.3f), ",
+                           "RMSE %.3f\n"),
+                    j, truth[j], median(b), IQR(b), sqrt(mean((b - truth[j])^2)), median(a),
+                    IQR(a), sqrt(mean((a - truth[j])^2))))
+    }
 }

@@ -4,7 +4,9 @@
 #   Rscript bench/transform-speed.R [library]   (the package installed by
 #   tools/devinstall.sh into 'library'; by default the one on .libPaths())
 # The rule's envelopes are simulated by the first default search and cached
-# (R_USER_CACHE_DIR) for the later ones: both times are given.
+# for the later ones, in a cache directory of this run's own: both times are
+# given.
+Sys.setenv(R_USER_CACHE_DIR = tempfile("transform-speed-cache"))
 args <- commandArgs(trailingOnly = TRUE)
 library(forwardsearch, lib.loc = if (length(args)) args[1L] else NULL)
 suppressMessages(library(car))
@@ -42,3 +44,10 @@ for (size in list(c(200L, 3L), c(1000L, 5L))) {
                 transform_time / first, car_time, car_time / transform_time,
                 max(abs(loop[later, ] - fit$estimates[later, ]))))
 }
+
+# The fan plot's 5 x p searches, in one process and in three.
+x <- data_of(200L, 3L, 203L)
+serial <- time_of(function() fs_fan(x, cores = 1L), 1L)
+forked <- time_of(function() fs_fan(x, cores = 3L), 1L)
+cat(sprintf("fs_fan, 200 x 3, 15 searches: %.2f s in one process, %.2f s in three (%.1f x)\n",
+            serial, forked, serial / forked))

@@ -82,6 +82,19 @@ test_that("the estimate at every step is the ML estimate on that step's subset",
     expect_true(all(fit$converged))
 })
 
+test_that("outliers join last, and the estimate before they do is that of the clean units", {
+    set.seed(4)
+    y <- inverse_box_cox_sample(80, c(0, 0.5, 1), mean = 1, sd = 0.5)
+    z <- 1 + 0.5 * matrix(stats::rnorm(12), 4) + rep(c(-2, 2, 2), each = 4)
+    y[1:4, ] <- cbind(exp(z[, 1]), (1 + 0.5 * z[, 2])^2, 1 + z[, 3])
+    fit <- fs_transform(y, lambda0 = c(0, 0.5, 1))
+    expect_setequal(fit$joined[1:4], 77:80)
+    clean <- reference_max(y[-(1:4), ], c(0, 0.5, 1), "boxcox")
+    expect_equal(unname(fit$estimates["76", ]), clean$lambda, tolerance = 1e-5)
+    all_units <- reference_max(y, c(0, 0.5, 1), "boxcox")
+    expect_gt(max(abs(all_units$lambda - clean$lambda)), 0.1)  # the outliers do pull
+})
+
 test_that("the native path of the estimates equals the plain-R one", {
     y <- transform_fixture(50)
     for (family in transform_families <- c("boxcox", "yeojohnson")) {
@@ -130,8 +143,9 @@ test_that("the fan keeps the right power inside the band and sends a wrong one o
 test_that("fan searches in forked workers give the curves of one process", {
     skip_on_os("windows")
     y <- transform_fixture(40)
-    expect_identical(fs_fan(y, around = c(0, 1), cores = 2)$curves,
-                     fs_fan(y, around = c(0, 1), cores = 1)$curves)
+    # No warning: every piece's reply came back from its worker.
+    expect_no_warning(forked <- fs_fan(y, around = c(0, 1), cores = 2))
+    expect_identical(forked$curves, fs_fan(y, around = c(0, 1), cores = 1)$curves)
 })
 
 test_that("Box-Cox refuses non-positive data, naming the column and pointing to Yeo-Johnson", {
