@@ -35,14 +35,13 @@ for (size in list(c(200L, 3L), c(1000L, 5L))) {
     car_time <- system.time(loop <- t(vapply(seq_along(fit$m), function(t) {
         stats::coef(powerTransform(x[membership[, t], ]), round = FALSE)
     }, numeric(p))))[["elapsed"]]
-    later <- fit$m >= n / 4
     cat(sprintf(paste0("%d x %d: fs_search %.3f s (first, simulating the envelopes: %.3f s); ",
                        "fs_transform %.3f s = %.2f x the search (%.2f x the first); ",
                        "car loop %.2f s, %.0f x fs_transform; ",
-                       "largest |difference| of the estimates from m = n / 4 on: %.1e\n"),
+                       "largest |difference| of the estimates over all steps: %.1e\n"),
                 n, p, search, first, transform_time, transform_time / search,
                 transform_time / first, car_time, car_time / transform_time,
-                max(abs(loop[later, ] - fit$estimates[later, ]))))
+                max(abs(loop - fit$estimates))))
 }
 
 # The fan plot's 5 x p searches, in one process and in three.

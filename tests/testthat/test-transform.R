@@ -97,7 +97,7 @@ test_that("outliers join last, and the estimate before they do is that of the cl
 
 test_that("the native path of the estimates equals the plain-R one", {
     y <- transform_fixture(50)
-    for (family in transform_families <- c("boxcox", "yeojohnson")) {
+    for (family in c("boxcox", "yeojohnson")) {
         data <- if (family == "boxcox") y else y - 3
         search <- fs_search(data, monitor = "membership")
         terms <- forwardsearch:::transform_terms(data, family)
@@ -205,4 +205,13 @@ test_that("wrong arguments are refused by name", {
                   list(quote(fs_fan(y, vars = 4)), "'vars'"),
                   list(quote(transform(fs_transform(y), lambda = NA)), "'lambda'"))
     for (case in cases) expect_error(eval(case[[1]]), case[[2]])
+})
+
+test_that("print says from which step the test stays on its side of the 99% point", {
+    cases <- list(list(c(20, 1, 1), "stays below its 99% point from m = 11 to m = n"),
+                  list(c(1, 1, 1), "below its 99% point from m = 10 \\(every step\\)"),
+                  list(c(1, 20, 1, 20, 20), "stays above its 99% point from m = 13 to m = n"))
+    for (case in cases)
+        expect_match(forwardsearch:::describe_last_run(case[[1]], 9L + seq_along(case[[1]]), 11),
+                     case[[2]])
 })
