@@ -41,8 +41,9 @@ rule_envelope <- function(envelope, n, alpha, nsim) {
 }
 
 # Simulated searches kept for the session, keyed by
-# (n, p, m0, start, scaled, nsim); each entry holds the series and the
-# factor k per alpha. The series are kept on disk as well (R/cache.R).
+# (n, p, m0, start, scaled, nsim) and, for the updating engine, "update";
+# each entry holds the series and the factor k per alpha. The series are
+# kept on disk as well (R/cache.R).
 simulation_cache <- new.env(parent = emptyenv())
 
 # The number of simulated searches of the rule at level alpha, by default.
@@ -68,9 +69,10 @@ simulated_start <- function(fit) if (fit$start_method == "given") "random" else 
 # the steps m: a list with the bands at trace_levels and 1 - alpha (one row
 # per m), the factor k of the signal bands, the first step read, and, for
 # simulated bands, the ratio to the closed form of the 1 - alpha band.
-# 'nsim' NULL: the default number of simulated searches (rule_envelope()).
+# 'nsim' NULL: the default number of simulated searches (rule_envelope());
+# 'engine' runs the simulated searches.
 reference_bands <- function(n, p, m0, m, alpha, envelope, start, rule_m0, scaled,
-                            nsim, cores, cluster) {
+                            nsim, cores, cluster, engine = "exact") {
     levels <- c(trace_levels, 1 - alpha)
     h <- half_sample(n, p)
     if (inherits(envelope, "fs_envelope")) {
@@ -100,8 +102,9 @@ reference_bands <- function(n, p, m0, m, alpha, envelope, start, rule_m0, scaled
     if (chosen$envelope == "exact")
         return(exact)
     entry <- simulation_entry(n, p, if (rule_m0) NULL else m0, start, scaled, chosen$nsim,
-                              cores, cluster)
+                              cores, cluster, engine)
     ref <- simulated_reference(entry$series, n, p, m0, alpha)
+    ref$engine <- engine
     ref$k <- monotone_factor(entry, n, p, m0, alpha)
     # No simulated search declared at any factor: the validation at 1 - alpha
     # confirms none, and the simulation cannot place k.
@@ -138,32 +141,44 @@ simulated_reference <- function(series, n, p, m0, alpha, sorted = sort_rows(seri
 # has its seed, drawn from a seed fixed by the key, so the series are the
 # same in every session and on any back end, and leave the caller's stream
 # alone. 'cores' and 'cluster' NULL run the simulation where
-# rule_backend() says.
-simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluster = NULL) {
-    key <- paste(n, p, if (is.null(m0)) "default" else m0, start, scaled, nsim)
+# rule_backend() says. The engines search the same samples (the seed comes
+# from the key without the engine), but their series agree to rounding
+# only, not to the bit: the updating engine's entries have keys of their
+# own, and neither engine is ever served the other's series.
+simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluster = NULL,
+                             engine = "exact") {
+    samples <- paste(n, p, if (is.null(m0)) "default" else m0, start, scaled, nsim)
+    key <- simulation_key(samples, engine)
     entry <- simulation_cache[[key]]
     if (!is.null(entry))
         return(entry)
     disk <- cache_enabled()
     series <- if (disk) cache_read(key, c(n - p - 1L, nsim))
     if (is.null(series)) {
-        seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
+        seed <- sum(utf8ToInt(samples) * seq_along(utf8ToInt(samples))) %% .Machine$integer.max
         seeds <- simulation_seeds(nsim, as.integer(seed))
         backend <- rule_backend(cores, cluster)
         announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
                              max(1L, cluster_workers(backend$cluster, backend$cores)),
                              paste("The", nsim, "simulated searches of the envelopes"))
         series <- simulated_series(n, p, m0, seeds, start, scaled, backend$cores,
-                                   backend$cluster)
+                                   backend$cluster, engine)
         if (disk)
             cache_write(key, series)
     }
     entry <- new.env(parent = emptyenv())
     entry$key <- key
+    entry$engine <- engine
     entry$series <- series
     entry$k <- list()
     simulation_cache[[key]] <- entry
     entry
+}
+
+# The key of the simulated series of the samples 'samples' searched by
+# 'engine': the exact engine's keys are those its series always had.
+simulation_key <- function(samples, engine) {
+    if (engine == "exact") samples else paste(samples, engine)
 }
 
 # The factor k of the signal bands for the simulated series of 'entry', read
@@ -317,23 +332,28 @@ rule_statistic <- function(series, ref, alpha,
 # the start rule 'start' with m0 units (NULL: the rule's own size), one
 # search per element of 'seeds': search i draws its data and its start under
 # set.seed(seeds[i]), so the series do not depend on how the searches are
-# shared among processes. Returns the (n - p - 1) x length(seeds) matrix of
-# minOutside for m = p + 1 .. n - 1, NA before each search's first size.
+# shared among processes; 'engine' ("exact" or "update") runs them. Returns
+# the (n - p - 1) x length(seeds) matrix of minOutside for
+# m = p + 1 .. n - 1, NA before each search's first size.
 simulated_series <- function(n, p, m0, seeds, start, scaled = FALSE, cores = 1L,
-                             cluster = NULL) {
+                             cluster = NULL, engine = "exact") {
     runs <- map_pieces(seq_along(seeds), simulation_piece, seeds = seeds, size = c(n, p),
-                       m0 = m0, start = start, scaled = scaled, cores = cores, cluster = cluster)
+                       m0 = m0, start = start, scaled = scaled, engine = engine, cores = cores,
+                       cluster = cluster)
     matrix(unlist(runs), n - p - 1L, length(seeds))
 }
 
 # The searches of simulated_series() whose indices are 'which', as one vector.
-simulation_piece <- function(which, seeds, size, m0, start, scaled) {
+simulation_piece <- function(which, seeds, size, m0, start, scaled, engine = "exact") {
     n <- size[1L]
     p <- size[2L]
     unlist(lapply(seeds[which], function(seed) with_seed(seed, {
         x <- matrix(stats::rnorm(as.double(n) * p), n, p)
         units <- choose_start(x, start, m0, NULL)$units
-        d <- .Call("fs_min_outside", x, units, scaled, PACKAGE = "forwardsearch")
+        d <- if (engine == "exact") .Call("fs_min_outside", x, units, scaled,
+                                          PACKAGE = "forwardsearch")
+             else run_search(x, as.integer(units), monitor = "minOutside", scaled = scaled,
+                             engine = engine)$minOutside
         c(rep(NA_real_, length(units) - p - 1L), d)
     })))
 }

@@ -71,9 +71,10 @@ envelope_bisection <- function(n, p, m0, levels, tolerance) {
     f_to_distance(f, m, n, p)
 }
 
-envelope_simulation <- function(n, p, m0, levels, nsim, start, seed, cores, cluster = NULL) {
+envelope_simulation <- function(n, p, m0, levels, nsim, start, seed, cores, cluster = NULL,
+                                engine = "exact") {
     series <- simulated_series(n, p, m0, simulation_seeds(nsim, seed), start, cores = cores,
-                               cluster = cluster)
+                               cluster = cluster, engine = engine)
     series <- series[seq.int(m0 - p, n - p - 1L), , drop = FALSE]
     t(apply(series, 1L, stats::quantile, probs = levels, names = FALSE, type = 8))
 }
@@ -81,11 +82,15 @@ envelope_simulation <- function(n, p, m0, levels, nsim, start, seed, cores, clus
 fs_envelope <- function(n, p, m0 = p + 1L, levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999),
                         method = c("exact", "bisection", "simulation"), nsim = 1000,
                         tolerance = 1e-8, start = "random", seed = NULL, cores = 1L,
-                        cluster = NULL) {
+                        cluster = NULL, engine = c("auto", "exact", "update")) {
     p <- check_count(p, "p", min = 1L)
     n <- check_count(n, "n", min = p + 2L)
     m0 <- check_count(m0, "m0", min = p + 1L, max = n - 1L)
     method <- check_choice(method, c("exact", "bisection", "simulation"), "method")
+    # The engine of the simulated searches; the other methods search nothing.
+    engine <- resolve_engine(check_choice(engine, engine_names, "engine"), n)
+    if (method != "simulation")
+        engine <- NULL
     levels <- check_levels(levels)
     env <- switch(method,
         exact = envelope_exact(n, p, m0, levels),
@@ -103,11 +108,12 @@ fs_envelope <- function(n, p, m0 = p + 1L, levels = c(0.01, 0.5, 0.99, 0.999, 0.
             cores <- if (is.null(cluster))
                          usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
                      else 1L
-            envelope_simulation(n, p, m0, levels, nsim, start, check_seed(seed), cores, cluster)
+            envelope_simulation(n, p, m0, levels, nsim, start, check_seed(seed), cores, cluster,
+                                engine)
         })
     env <- matrix(env, ncol = length(levels),
                   dimnames = list(seq.int(m0, n - 1L), format_level(levels)))
-    structure(env, n = n, p = p, m0 = m0, levels = levels, method = method,
+    structure(env, n = n, p = p, m0 = m0, levels = levels, method = method, engine = engine,
               class = c("fs_envelope", "matrix", "array"))
 }
 
@@ -119,6 +125,9 @@ print.fs_envelope <- function(x, ...) {
     print(utils::head(table, 6L), ...)
     if (nrow(x) > 6L)
         cat("... (", nrow(x), " rows)\n", sep = "")
+    if (!is.null(attr(x, "engine")))
+        cat(strwrap(paste0("Simulated searches: ", engine_promise(attr(x, "engine")))),
+            sep = "\n")
     invisible(x)
 }
 

@@ -5,13 +5,8 @@
 # A search from a random start enters a cluster, grows through it and, once
 # the cluster is used up, has to take units of another: its (m + 1)-th
 # distance rises to a peak and then collapses as the fit moves over. The
-# subset at the peak is the cluster. The native driver returns only the
-# distance series; the subsets are recomputed, one search for each distinct
-# subset. A search is determined by its subset at any step, so starts whose
-# distances from that step on are the same bits share their subset there
-# (distinct subsets give the same distances only where units repeat each
-# other exactly, and such subsets are the same group): only one start of each
-# such class is searched again.
+# subset at the peak is the cluster. Each search keeps its own subsets as it
+# runs (random_start_rows()); here they are numbered and merged.
 
 # Share of units two subsets must have in common (of the units in either,
 # |A n B| / |A u B|) to be taken as one group.
@@ -50,70 +45,28 @@ peak_steps <- function(series, m, from) {
     list(m = peak, fall = fall)
 }
 
-# Classes of starts with the same subset at step at[j] (NA: none): the same
-# step and the same distances, bit for bit, from that step on. Returns the
-# class of each start (NA where at is NA) and, by class, its step and the
-# first start in it.
-subset_classes <- function(series, m, at) {
-    stopifnot(length(at) == ncol(series))
-    class <- rep(NA_integer_, length(at))
-    first <- integer()
-    buckets <- new.env(hash = TRUE)
-    for (j in which(!is.na(at))) {
-        tail <- series[seq.int(match(at[j], m), nrow(series)), j]
-        # Bucketed by the step and the first distances in hexadecimal, exact;
-        # within a bucket the whole tails are compared.
-        key <- paste(at[j], paste(sprintf("%a", utils::head(tail, 8L)), collapse = " "))
-        known <- buckets[[key]]
-        hit <- 0L
-        for (c in known) {
-            r <- first[c]
-            if (identical(series[seq.int(match(at[j], m), nrow(series)), r], tail)) {
-                hit <- c
-                break
-            }
-        }
-        if (hit == 0L) {
-            first <- c(first, j)
-            hit <- length(first)
-            buckets[[key]] <- c(known, hit)
-        }
-        class[j] <- hit
-    }
-    list(class = class, m = at[first], start = first)
-}
-
-# A function of the namespace, so that cluster workers find it by reference.
-# For each item, list(start = row of 'starts', m = subset sizes), the sorted
-# units of the search's subsets at those sizes. One search per item, keeping
-# only the means, covariances and (m + 1)-th distances; the subsets come from
-# them, as for the outlier rule, or from the membership of a second search
-# where rounding could decide them.
-group_subset_rows <- function(items, data, starts, scaled) {
-    safe <- to_safe_scale(data)
-    lapply(items, function(item) {
-        start <- starts[item$start, ]
-        search <- run_search(safe$x, start, monitor = c("means", "covariances", "nextDistance"),
-                             scaled = scaled)
-        search <- search_to_user_scale(search, safe)
-        search$covariances <- unpack_covariances(search$covariances, ncol(data))
-        search$data <- data
-        search$start <- start
-        search$membership <- NULL
-        lapply(item$m, function(m) which(subset_at(search, m)))
-    })
+# The steps whose subsets 'keep' asks for, of each series (a column of
+# 'series', rows m): a k x s matrix, for "peak" the peak of each (s = 1, NA
+# without one), else the sizes 'keep' (s of them) for every series.
+kept_steps <- function(series, m, keep, peak_from) {
+    k <- ncol(series)
+    if (identical(keep, "peak"))
+        return(matrix(peak_steps(series, m, peak_from)$m, k, 1L))
+    matrix(rep(keep, each = k), k, length(keep))
 }
 
 # The subsets that 'keep' asks for: list(keep, steps, peak, fall, subsets,
 # groups) as stored in an fs_random_starts result, NULL for keep = "none".
+# 'found' holds by start the sorted units of its subsets at its kept steps
+# (kept_steps()), NULL where it has none.
 #   keep     "peak" or the subset sizes kept;
 #   peak, fall  (peak only) each start's peak step and its fall, NA if none;
 #   subsets  list(units, m, start, of): the distinct subsets (sorted units),
-#            their sizes, the start searched for each, and 'of', a k x s
-#            matrix of the subset of start j at the i-th kept step (for
-#            "peak" s = 1, its peak);
+#            their sizes, the first start that reached each, and 'of', a
+#            k x s matrix of the subset of start j at the i-th kept step
+#            (for "peak" s = 1, its peak);
 #   groups   the distinct groups, see merge_groups().
-keep_subsets <- function(x, series, starts, m, keep, peak_from, scaled, cores, cluster) {
+keep_subsets <- function(series, found, m, keep, peak_from) {
     if (identical(keep, "none"))
         return(NULL)
     k <- ncol(series)
@@ -122,44 +75,36 @@ keep_subsets <- function(x, series, starts, m, keep, peak_from, scaled, cores, c
         peaks <- peak_steps(series, m, peak_from)
         out$peak <- peaks$m
         out$fall <- peaks$fall
-        at <- matrix(peaks$m, k, 1L)
-    } else {
-        at <- matrix(rep(keep, each = k), k, length(keep))
     }
-    classes <- lapply(seq_len(ncol(at)), function(i) subset_classes(series, m, at[, i]))
-    if (all(vapply(classes, function(cl) length(cl$start) == 0L, NA))) {
-        out$subsets <- list(units = list(), m = integer(), start = integer(),
-                            of = matrix(NA_integer_, k, ncol(at)))
-        out$groups <- structure(data.frame(group = character(), m = integer(), size = integer(),
-                                           starts = integer()), units = list(), of = integer())
-        return(out)
+    at <- kept_steps(series, m, keep, peak_from)
+    # The distinct subsets, numbered step by step, in the order of the first
+    # start that reached each.
+    of <- matrix(NA_integer_, k, ncol(at))
+    units <- list()
+    size <- integer()
+    first <- integer()
+    for (i in seq_len(ncol(at))) {
+        seen <- new.env(hash = TRUE)
+        for (j in which(!is.na(at[, i]))) {
+            u <- found[[j]][[i]]
+            key <- paste(u, collapse = " ")
+            s <- seen[[key]]
+            if (is.null(s)) {
+                s <- length(units) + 1L
+                seen[[key]] <- s
+                units[[s]] <- u
+                size[s] <- at[j, i]
+                first[s] <- j
+            }
+            of[j, i] <- s
+        }
     }
-    # One search per start searched again, for all its classes' steps.
-    wanted <- do.call(rbind, lapply(classes, function(cl)
-        data.frame(start = cl$start, m = cl$m)))
-    by_start <- split(wanted$m, wanted$start)
-    items <- Map(function(s, mm) list(start = as.integer(s), m = mm), names(by_start), by_start)
-    names(items) <- NULL
-    # a single search runs here
-    alone <- length(items) <= 1L
-    found <- map_pieces(items, group_subset_rows, data = x, starts = starts, scaled = scaled,
-                        cores = if (alone) 1L else cores, cluster = if (!alone) cluster)
-    # found[[i]][[l]]: the subset of start names(by_start)[i] at by_start[[i]][l].
-    found <- unlist(found, recursive = FALSE)
-    lookup <- function(start, m) {
-        i <- match(as.character(start), names(by_start))
-        found[[i]][[match(m, by_start[[i]])]]
-    }
-    # The distinct subsets, numbered step by step, class by class.
-    offset <- cumsum(c(0L, vapply(classes, function(cl) length(cl$start), 0L)))
-    units <- unlist(lapply(classes, function(cl) Map(lookup, cl$start, cl$m)), recursive = FALSE)
-    of <- vapply(seq_along(classes), function(i) classes[[i]]$class + offset[i],
-                 integer(k))
-    dim(of) <- c(k, length(classes))
-    out$subsets <- list(units = units,
-                        m = unlist(lapply(classes, `[[`, "m")),
-                        start = unlist(lapply(classes, `[[`, "start")), of = of)
-    out$groups <- merge_groups(out$subsets, if (identical(keep, "peak")) out$fall)
+    out$subsets <- list(units = units, m = as.integer(size), start = first, of = of)
+    fall <- if (identical(keep, "peak")) out$fall
+    out$groups <- if (length(units)) merge_groups(out$subsets, fall)
+                  else structure(data.frame(group = character(), m = integer(),
+                                            size = integer(), starts = integer()),
+                                 units = list(), of = integer())
     out
 }
 

@@ -47,35 +47,28 @@ floor_log2 <- function(v) {
     k - (f < 1) + (f >= 2)
 }
 
-# The lower median of v, a value of v (the mean of two middle values could
-# overflow or need a rounding).
-lower_median <- function(v) {
-    k <- (length(v) + 1L) %/% 2L
-    sort(v, partial = k)[k]
-}
-
-# The lower median of the nonzero magnitudes of v, NA when there are none.
-bulk_magnitude <- function(v) {
-    a <- abs(v[v != 0])
-    if (length(a)) lower_median(a) else NA_real_
+# Per column of x (a double matrix): the shift c (0 where the column is not
+# shifted, or where shift = FALSE), the largest |x - c| and the lower median
+# of the nonzero |x - c| (NA where there are none), lower medians being
+# values of the data (the mean of two middle values could overflow or need a
+# rounding). A 3 x p matrix from native code: these are needed on every
+# call of the exported functions.
+column_magnitudes <- function(x, shift = TRUE) {
+    .Call("fs_column_magnitudes", x, shift, shift_tolerance, PACKAGE = "forwardsearch")
 }
 
 # The per-column shifts of x (0 where a column is not shifted); NULL when
 # no column is.
 magnitude_shift <- function(x) {
-    centre <- apply(x, 2L, function(col) {
-        c0 <- lower_median(col)
-        r <- bulk_magnitude(col - c0)
-        if (c0 != 0 && !is.na(r) && r <= shift_tolerance * abs(c0)) c0 else 0
-    })
+    centre <- column_magnitudes(x)[1L, ]
     if (all(centre == 0)) NULL else centre
 }
 
-# The exponents e, one per column, that bring x (shifted already) to a safe
-# scale; NULL when x is on one already.
-magnitude_exponents <- function(x) {
-    M <- apply(abs(x), 2L, max)
-    R <- apply(x, 2L, bulk_magnitude)
+# The exponents e, one per column, that bring the columns of largest
+# magnitudes M and bulk magnitudes R (the lower medians of their nonzero
+# magnitudes, NA for none) to a safe scale; NULL when they are on one
+# already.
+exponents_for <- function(M, R) {
     R[is.na(R)] <- M[is.na(R)]
     if (all(M == 0 | (M <= 2^magnitude_limit & R >= 2^-magnitude_limit)))
         return(NULL)
@@ -86,6 +79,13 @@ magnitude_exponents <- function(x) {
     floor <- -bulk_floor - floor_log2(R[big])
     e[big] <- pmax(pmin(bulk, top), floor)
     e
+}
+
+# The exponents that bring x (shifted already) to a safe scale; NULL when x
+# is on one already.
+magnitude_exponents <- function(x) {
+    mag <- column_magnitudes(x, shift = FALSE)
+    exponents_for(mag[2L, ], mag[3L, ])
 }
 
 # v * 2^e (e whole numbers, recycled) rounded once, as for the exact product:
@@ -114,10 +114,11 @@ times_real_pow2 <- function(v, a) {
 # centre (0: not shifted) and then multiplied by 2^exponents; exponents and
 # centre NULL when none is needed, x then unchanged.
 to_safe_scale <- function(x) {
-    centre <- magnitude_shift(x)
+    mag <- column_magnitudes(x)
+    centre <- if (any(mag[1L, ] != 0)) mag[1L, ]
     if (!is.null(centre))
         x <- x - rep(centre, each = nrow(x))
-    e <- magnitude_exponents(x)
+    e <- exponents_for(mag[2L, ], mag[3L, ])
     if (!is.null(e))
         x[] <- times_pow2(x, rep(e, each = nrow(x)))
     list(x = x, exponents = e, centre = centre)

@@ -43,32 +43,76 @@ chunk_size <- function(chunk, k, workers, length) {
 }
 
 # A function of the namespace, so that cluster workers find it by reference.
-# With 'check', or where the native driver meets a singular fit (a
-# non-finite distance), every search is run again with the statistics that
+# The searches from the rows 'rows' of 'starts' on the data on their safe
+# scale (to_safe_scale(), whose 'exponents' bring scaled distances back):
+# list(series, the series one after the other on the user's scale; subsets,
+# by row the sorted units of its subsets at the steps 'keep' asks for, or
+# NULL for keep = "none"). Each search runs once: where subsets are kept it
+# monitors the means and covariances too, and the subsets are read off it.
+# The exact engine with nothing kept runs the native driver over the rows
+# at once. With 'check', or where a search meets a singular fit (a
+# non-finite distance), the search is run again with the statistics that
 # tell singular fits apart, and their steps get NA. The distances are the
 # same bits either way.
-random_start_rows <- function(rows, data, starts, scaled, check = FALSE) {
-    if (!check) {
+random_start_rows <- function(rows, data, starts, scaled, check = FALSE, engine = "exact",
+                              keep = "none", peak_from = NULL, exponents = NULL) {
+    to_user <- function(d) if (scaled) scaled_distance_to_user_scale(d, exponents) else d
+    if (engine == "exact" && identical(keep, "none") && !check) {
         series <- random_start_chunk(data, starts[rows, , drop = FALSE], scaled)
         if (all(is.finite(series)))
-            return(series)
+            return(list(series = to_user(series), subsets = NULL))
     }
-    unlist(lapply(rows, function(r) checked_series(data, starts[r, ], scaled)))
+    runs <- lapply(rows, function(r)
+        random_start_search(data, starts[r, ], scaled, check, engine, keep, peak_from, to_user))
+    list(series = unlist(lapply(runs, `[[`, "series")),
+         subsets = if (!identical(keep, "none")) lapply(runs, `[[`, "subsets"))
 }
 
-# One search's nextDistance series, NA at the steps whose fit is singular.
-checked_series <- function(x, start, scaled) {
-    fit <- run_search(x, start, monitor = c("nextDistance", singular_monitor), scaled = scaled)
-    singular <- singular_steps(fit, colnames(x))
+# One search of random_start_rows() from 'start': its series on the user's
+# scale (to_user()), NA at the steps whose fit is singular, and its subsets
+# at the steps 'keep' asks for (kept_steps()), NULL where there is none.
+random_start_search <- function(x, start, scaled, check, engine, keep, peak_from, to_user) {
+    kept <- !identical(keep, "none")
+    monitor <- union(c("nextDistance", if (kept) c("means", "covariances")),
+                     if (check) singular_monitor)
+    fit <- run_search(x, start, monitor = monitor, scaled = scaled, engine = engine)
+    if (!check && !all(is.finite(fit$nextDistance)))
+        return(random_start_search(x, start, scaled, TRUE, engine, keep, peak_from, to_user))
     series <- fit$nextDistance
-    if (!is.null(singular))
-        series[match(singular$m, fit$m[-length(fit$m)], nomatch = 0L)] <- NA_real_
-    series
+    if (check) {
+        singular <- singular_steps(fit, colnames(x))
+        if (!is.null(singular))
+            series[match(singular$m, fit$m[-length(fit$m)], nomatch = 0L)] <- NA_real_
+    }
+    series <- to_user(series)
+    if (!kept)
+        return(list(series = series))
+    steps <- kept_steps(matrix(series), fit$m[-length(fit$m)], keep, peak_from)
+    list(series = series, subsets = lapply(steps, function(m)
+        if (!is.na(m)) which(subset_of_search(fit, x, start, m, scaled, engine))))
+}
+
+# The subset of size m of the search 'fit' of x from 'start' (monitoring
+# means, covariances and nextDistance), as a logical vector: the start, or
+# the m units nearest the fit of the step before where rounding cannot
+# decide them (recomputed_subset()), else the membership of the search again.
+subset_of_search <- function(fit, x, start, m, scaled, engine) {
+    m0 <- length(start)
+    if (m == m0)
+        return(seq_len(nrow(x)) %in% start)
+    search <- list(means = fit$means, covariances = unpack_covariances(fit$covariances, ncol(x)),
+                   nextDistance = fit$nextDistance, data = x, n = nrow(x), p = ncol(x), m0 = m0,
+                   scaled = scaled)
+    inside <- recomputed_subset(search, m)
+    if (!is.null(inside))
+        return(inside)
+    run <- run_search(x, start, monitor = "membership", scaled = scaled, engine = engine)
+    unname(run$membership[, m - m0 + 1L] == 1L)
 }
 
 fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed = NULL,
                              cores = 1L, cluster = NULL, chunk = NULL, keep = "peak",
-                             peak_from = NULL) {
+                             peak_from = NULL, engine = c("auto", "exact", "update")) {
     call <- match.call()
     x <- check_search_data(x, extra_rows = 2L)
     n <- nrow(x)
@@ -76,6 +120,7 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
     k <- check_count(k, "k", min = 1L)
     m0 <- check_count(m0, "m0", min = p + 1L, max = n - 1L)
     scaled <- check_flag(scaled, "scaled")
+    engine <- resolve_engine(check_choice(engine, engine_names, "engine"), n)
     seed <- check_seed(seed)
     cluster <- check_cluster(cluster)
     cores <- if (is.null(cluster)) usable_cores(check_cores(cores, hint = "pass a 'cluster'"))
@@ -94,18 +139,21 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
     check <- ties_allow_constant_subsets(x, m0)
 
     # Each piece's series go straight into their columns: beyond the result
-    # the memory held is that of the pieces in flight.
+    # the memory held is that of the pieces in flight and of the kept subsets.
     series <- matrix(NA_real_, n - m0, k, dimnames = list(seq.int(m0, n - 1L), NULL))
+    found <- vector("list", k)
     map_pieces(seq_len(k), random_start_rows, data = safe$x, starts = starts, scaled = scaled,
-               check = check, piece_size = chunk, cores = cores, cluster = cluster,
-               each = function(rows, value) series[, rows] <<- value,
+               check = check, engine = engine, keep = keep, peak_from = peak_from,
+               exponents = safe$exponents, piece_size = chunk, cores = cores, cluster = cluster,
+               each = function(rows, value) {
+                   series[, rows] <<- value$series
+                   if (!is.null(value$subsets))
+                       found[rows] <<- value$subsets
+               },
                progress = as.double(n)^2 * k > 1e9)
-    if (scaled)
-        series[] <- scaled_distance_to_user_scale(series, safe$exponents)
-    kept <- keep_subsets(x, series, starts, seq.int(m0, n - 1L), keep, peak_from, scaled, cores,
-                         cluster)
+    kept <- keep_subsets(series, found, seq.int(m0, n - 1L), keep, peak_from)
     res <- list(call = call, nextDistance = series, starts = starts, n = n, p = p, m0 = m0,
-                m = seq.int(m0, n - 1L), scaled = scaled, keep = keep, data = x)
+                m = seq.int(m0, n - 1L), scaled = scaled, keep = keep, data = x, engine = engine)
     if (identical(keep, "peak"))
         res$peak_from <- peak_from
     res[names(kept)[names(kept) != "keep"]] <- kept[names(kept) != "keep"]
@@ -125,6 +173,8 @@ print.fs_random_starts <- function(x, ...) {
         print_groups(x$groups, x$keep)
         cat("fs_groups() gives their units, as starts for fs_search()\n")
     }
+    if (!is.null(x$engine))
+        cat(strwrap(paste0("Engine: ", engine_promise(x$engine))), sep = "\n")
     invisible(x)
 }
 

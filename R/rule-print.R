@@ -80,8 +80,9 @@ summary.fs_outliers <- function(object, ...) object
 print_trace <- function(tr, alpha, details) {
     bands <- switch(tr$method,
         exact = "closed-form envelopes",
-        simulation = paste0("envelopes simulated from ", tr$nsim, " searches, signal bands x ",
-                            format_factor(tr$k)),
+        simulation = paste0("envelopes simulated from ", tr$nsim, " searches",
+                            if (identical(tr$engine, "update")) " of the updating engine",
+                            ", signal bands x ", format_factor(tr$k)),
         given = paste0("the given envelope (", tr$detail, ")"))
     lines <- paste0("Read from m = ", tr$first, " against ", bands,
                     if (identical(tr$method, "exact") && !is.null(tr$detail))

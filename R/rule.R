@@ -218,8 +218,13 @@ same_rule <- function(fit, alpha, envelope, nsim) {
         return(FALSE)
     chosen <- rule_envelope(envelope, n, alpha, nsim)
     identical(tr$method, chosen$envelope) &&
-        (chosen$envelope == "exact" || identical(tr$nsim, chosen$nsim))
+        (chosen$envelope == "exact" ||
+         (identical(tr$nsim, chosen$nsim) &&
+          identical(if (is.null(tr$engine)) "exact" else tr$engine, simulation_engine(fit))))
 }
+
+# The engine of the rule's simulated searches: the one that ran the fit.
+simulation_engine <- function(fit) if (is.null(fit$engine)) "exact" else fit$engine
 
 # The rule on a search that monitors minOutside, at level alpha, with nsim
 # simulated searches where it simulates (NULL: rule_sims(alpha)).
@@ -236,7 +241,7 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
         d <- numeric()
     ref <- if (length(d)) reference_bands(n, p, m0, m, alpha, envelope, simulated_start(search),
                                           identical(search$start_size, "rule"), search$scaled,
-                                          nsim, cores, cluster)
+                                          nsim, cores, cluster, simulation_engine(search))
     signal <- NA_integer_
     condition <- NULL
     validation <- NULL
@@ -304,7 +309,8 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
 # (read_bands()), so that the table and the levels listed agree with the
 # condition.
 rule_trace <- function(d, m, ref, sides, signal, condition, validation, alpha) {
-    tr <- list(method = ref$method, detail = ref$detail, nsim = ref$nsim, k = ref$k,
+    tr <- list(method = ref$method, detail = ref$detail, nsim = ref$nsim, engine = ref$engine,
+               k = ref$k,
                first = ref$first, levels = ref$levels, condition = condition,
                condition_text = if (!is.null(condition)) condition_text(condition),
                exceeded = NULL, validation = validation, exceedances = NULL,

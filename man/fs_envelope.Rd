@@ -13,7 +13,7 @@ against which \code{minOutside} of \code{\link{fs_search}} is read.
 fs_envelope(n, p, m0 = p + 1, levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999),
             method = c("exact", "bisection", "simulation"), nsim = 1000,
             tolerance = 1e-8, start = "random", seed = NULL, cores = 1L,
-            cluster = NULL)
+            cluster = NULL, engine = c("auto", "exact", "update"))
 \method{plot}{fs_envelope}(x, main = "Envelopes of the minimum distance outside the subset",
      xlab = "Subset size m", ylab = "Minimum Mahalanobis distance outside",
      ylim = NULL, ...)
@@ -46,6 +46,15 @@ fs_envelope(n, p, m0 = p + 1, levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999
   \code{future::plan()} (needs \pkg{future.apply}). Each simulated search is
   drawn under its own seed, drawn first from \code{seed}, so the envelope is
   the same for any \code{cores} or back end.}
+\item{engine}{for \code{"simulation"}: the engine of the simulated searches,
+  as in \code{\link{fs_search}}. With \code{"exact"} the envelope is fixed to
+  the bit; with \code{"update"} each simulated search holds the subsets of
+  the exact engine at every step and its distances agree with the exact
+  engine's to \eqn{10^{-10}}{1e-10} relative, and so do the envelope's
+  quantiles (the same samples are drawn under either engine).
+  \code{"auto"} (the default) takes the exact engine up to
+  \eqn{n = 2000}{n = 2000} and the updating engine above. The other methods
+  search nothing and ignore it.}
 }
 \details{
 At subset size \eqn{m} the squared distance of a unit outside the subset
@@ -76,7 +85,9 @@ levels exceeds \eqn{2^{31} - 1}{2^31 - 1}, the length of a native vector, and
 \value{
 A matrix of class \code{"fs_envelope"}, one row per \eqn{m} (named by it) and
 one column per level, with attributes \code{n}, \code{p}, \code{m0},
-\code{levels} and \code{method}.
+\code{levels} and \code{method}, and for \code{"simulation"} \code{engine}
+(\code{"exact"} or \code{"update"}, the engine that ran the searches),
+which \code{print} states with what holds for it.
 \code{plot} draws one line per level against \eqn{m}, each level in the
 colour it has in every plot of the package, with a legend of the levels.
 }
@@ -91,6 +102,8 @@ env
 all.equal(env, fs_envelope(100, 3, 10, method = "bisection"), tolerance = 1e-4,
           check.attributes = FALSE)
 plot(env)
+# simulated searches, here on the updating engine (print says what holds)
+fs_envelope(100, 3, 10, method = "simulation", nsim = 100, seed = 1, engine = "update")
 }
 \keyword{multivariate}
 \keyword{distribution}

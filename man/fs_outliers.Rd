@@ -100,8 +100,17 @@ seed, derived from the key below, so the bands are the same on any back
 end, for any number of cores, in every session, and the caller's random
 number stream is untouched.
 
+\emph{Engine.} The simulated searches run on the engine that ran the fit
+(its \code{engine}, see \code{\link{fs_search}}): under \code{"auto"} the
+exact engine up to \eqn{n = 2000}{n = 2000}, so wherever the rule simulates
+by default. The updating engine searches the same samples; its simulated
+distances agree with the exact engine's to \eqn{10^{-10}}{1e-10} relative,
+not to the bit, so its searches are kept apart from the exact engine's in
+both caches, and neither engine is ever given the other's. The trace
+(\code{engine}) and \code{print} say which ran.
+
 \emph{Cache.} The simulated searches are kept for the session, keyed by
-\eqn{n}, \eqn{p}, the start rule and size, and \code{nsim}, and on disk,
+\eqn{n}, \eqn{p}, the start rule and size, \code{nsim} and the engine, and on disk,
 so that later sessions read them instead of simulating them again: in
 \code{tools::R_user_dir("forwardsearch", "cache")} (a directory of the
 session's \code{tempdir()} while \code{R CMD check} runs), one file per key

@@ -19,7 +19,7 @@ and given as unit numbers by \code{fs_groups}, ready to start a search.
 \usage{
 fs_random_starts(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed = NULL,
                  cores = 1L, cluster = NULL, chunk = NULL, keep = "peak",
-                 peak_from = NULL)
+                 peak_from = NULL, engine = c("auto", "exact", "update"))
 fs_groups(x, m = NULL)
 \method{summary}{fs_random_starts}(object, ...)
 \method{plot}{fs_random_starts}(x, envelope = NULL, levels = c(0.01, 0.5, 0.99, 0.999),
@@ -54,7 +54,8 @@ fs_groups(x, m = NULL)
   \pkg{future.batchtools}; used instead of \code{cores}. A cluster's workers,
   and those of the plan, load the package from the library it was loaded
   from in this session if they have it, else from their own libraries.}
-\item{chunk}{the number of starts handed to native code at a time; by default
+\item{chunk}{the number of starts handed to a worker at a time (with the
+  exact engine and \code{keep = "none"}, to one native call); by default
   about four chunks a worker, and never more than the
   \eqn{\lfloor (2^{31} - 1) / (n - m_0) \rfloor}{floor((2^31 - 1) / (n - m0))} starts whose
   series fit one native vector.}
@@ -67,6 +68,14 @@ fs_groups(x, m = NULL)
   \eqn{\lceil n / 10 \rceil}{ceiling(n / 10)} and \eqn{3p} (at least
   \eqn{m_0}{m0}, at most \eqn{n - 2}). Lower it to find groups of
   fewer units.}
+\item{engine}{the engine of the searches, as in \code{\link{fs_search}}:
+  \code{"exact"} gives distances fixed to the bit; \code{"update"} the
+  subsets of the exact engine at every step (and so the same peaks' subsets
+  and groups wherever no two steps' distances come within rounding of each
+  other) and distances within \eqn{10^{-10}}{1e-10} relative of the exact
+  engine's. \code{"auto"} (the default) takes the exact engine up to
+  \eqn{n = 2000}{n = 2000} units and the updating engine above. \code{print}
+  says which ran.}
 \item{m}{for \code{fs_groups}, \code{NULL} for every group, else the subset
   sizes of the groups wanted (with \code{keep} sizes: some of them).}
 \item{object}{a result of \code{fs_random_starts}.}
@@ -80,8 +89,9 @@ fs_groups(x, m = NULL)
 \item{row.names, optional}{passed on or ignored.}
 }
 \details{
-Each chunk of starts is one native call that reuses a single workspace of
-\eqn{O(np)}{O(n p)} for all its searches; the result takes
+With the exact engine and \code{keep = "none"} each chunk of starts is one
+native call that reuses a single workspace of \eqn{O(np)}{O(n p)} for all
+its searches; otherwise each search is a call of its own. The result takes
 \eqn{8 (n - m_0) k}{8 (n - m0) k} bytes, into which each chunk's series are
 copied as soon as they return. In interactive sessions long
 sequential runs show a progress bar.
@@ -140,22 +150,25 @@ search whose distances never exceed all later ones has no peak (\code{NA}).
 The first steps are left out because searches from random starts move
 through the data toward a cluster there, and their distances jump about.
 
-The subsets are recomputed exactly: a search is determined by its subset at
-any step, so starts whose distances from a step on are the same, bit for bit,
-share their subset there (distinct subsets give the same distances only
-where units repeat each other exactly, and such subsets are one group); one
-start of each such class is searched again, keeping only its means,
-covariances and boundary distances, and the subset at size \eqn{m} is that
-of its search: the \eqn{m} units nearest the fit at \eqn{m - 1} (taken from
-the membership of a further search where rounding could decide it, as for
-\code{\link{fs_outliers}}). This costs one search per distinct subset: a
-handful where the starts converge to a few clusters, at most one per start
-on data without clusters (then the call takes about twice as long), in
-parallel as the searches themselves. \code{keep = "peak"} is the default
-because the groups are what the random starts are run for, and their cost is
-that small where there are groups; \code{keep = "none"} gives the
-distances alone. The memory taken is that of the distinct subsets, at most
-\eqn{k} of \eqn{m} units per kept step, never \eqn{n T}{n T} values per start.
+The subsets are those of the searches themselves, kept in the same pass:
+each search monitors its means and covariances as well as its distances,
+and once it ends its subset at size \eqn{m} (its peak, or a size of
+\code{keep}) is read off it: the \eqn{m} units nearest the fit at
+\eqn{m - 1}, which rounding cannot reorder where the fit is well
+conditioned and the \eqn{m}-th and \eqn{(m + 1)}-th distances lie apart,
+as for \code{\link{fs_outliers}}; only where they do not (near ties, ill
+conditioned fits, data searched on a safe scale) is that start searched
+again for its membership. Monitoring the fits costs a few percent of a
+search; on data without clusters, where most starts end at subsets of
+their own, this halves the time of the earlier design, which searched
+again once per distinct subset (bench/STARTS.md). \code{keep = "peak"} is
+the default because the groups are what the random starts are run for;
+\code{keep = "none"} gives the distances alone. The memory taken is that of
+the fits of the searches in flight, \eqn{O(n p^2)}{O(n p^2)} each, and of
+the kept subsets, at most \eqn{k} of \eqn{m} units per kept step, never
+\eqn{n T}{n T} values per start. Each start's subset is its own search's:
+where distinct subsets give the same distances (units repeating each other
+exactly) they are listed apart, and merged into one group.
 
 Subsets that share at least 90\% of their units, \eqn{|A \cap B| / |A \cup B| \ge 0.9}{|A n B| / |A u B| >= 0.9},
 are one group. Subsets are taken in decreasing order of the number of starts
@@ -175,12 +188,13 @@ rows named by \eqn{m}; \code{starts}, the \eqn{k \times m_0}{k x m0} matrix
 of starts (1-based); \code{m}, \code{n}, \code{p}, \code{m0}, \code{keep}.
 Unless \code{keep = "none"}: \code{subsets}, a list of the distinct subsets
 (\code{units}, sorted unit numbers), their sizes \code{m}, the \code{start}
-(row of \code{starts}) searched for each, and \code{of}, a
+(row of \code{starts}) first to reach each, and \code{of}, a
 \eqn{k \times s}{k x s} matrix giving, for each start and kept step (for
 peaks \eqn{s = 1}), the number of its subset in \code{units} (\code{NA}
 without a peak); \code{groups}, the data frame of the groups described
 above. For peaks also \code{peak} and \code{fall}, by start, and
-\code{peak_from}.
+\code{peak_from}. \code{engine}: \code{"exact"} or \code{"update"}, the
+engine that ran.
 
 \code{fs_groups} gives a named list of the groups' units (sorted 1-based unit
 numbers), in the order of the table.

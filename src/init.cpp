@@ -16,6 +16,9 @@ attribute_hidden SEXP fs_min_outside(SEXP x, SEXP start, SEXP scaled);
 attribute_hidden SEXP fs_boxplot_start(SEXP x, SEXP inside, SEXP m0, SEXP level);
 attribute_hidden SEXP fs_update_search(SEXP x, SEXP start, SEXP monitor, SEXP scaled, SEXP every,
                                        SEXP progress);
+attribute_hidden SEXP fs_column_magnitudes(SEXP x, SEXP shift, SEXP tolerance);
+attribute_hidden SEXP fs_transform_loglik(SEXP logBase, SEXP negative, SEXP jacobian, SEXP rows,
+                                          SEXP lambda, SEXP order);
 }
 
 namespace {
@@ -27,6 +30,8 @@ const R_CallMethodDef callMethods[] = {
     {"fs_min_outside", reinterpret_cast<DL_FUNC>(&fs_min_outside), 3},
     {"fs_boxplot_start", reinterpret_cast<DL_FUNC>(&fs_boxplot_start), 4},
     {"fs_update_search", reinterpret_cast<DL_FUNC>(&fs_update_search), 6},
+    {"fs_column_magnitudes", reinterpret_cast<DL_FUNC>(&fs_column_magnitudes), 3},
+    {"fs_transform_loglik", reinterpret_cast<DL_FUNC>(&fs_transform_loglik), 6},
     {nullptr, nullptr, 0}};
 
 } // namespace

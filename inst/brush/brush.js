@@ -43,6 +43,16 @@
     return out;
   }
   function fmt(v) { return v === null || v === undefined ? "NA" : String(Number(v.toPrecision(4))); }
+  // The ends of a range with 4 significant digits, or as many more as keep
+  // about 3 digits of the spread: a column such as x + 1e12 spreads in its
+  // later digits.
+  function fmtRange(lo, hi) {
+    var d = 4, top = Math.max(Math.abs(lo), Math.abs(hi));
+    if (hi > lo && top > 0)
+      d = Math.max(4, Math.min(17, Math.floor(Math.log10(top)) - Math.floor(Math.log10(hi - lo)) + 3));
+    var f = function (v) { return String(Number(v.toPrecision(d))); };
+    return [f(lo), f(hi)];
+  }
   function extent(arrays, cap) {
     var lo = Infinity, hi = -Infinity, all = [];
     arrays.forEach(function (a) {
@@ -529,11 +539,13 @@
         t.textContent = D.vars[a];
         fitText(t, cell - 8);
         t = el("text", { x: cell / 2, y: cell / 2 + 16, "text-anchor": "middle" }, p.svg);
-        t.textContent = fmt(ex[0]) + " to " + fmt(ex[1]);
+        var ends = fmtRange(ex[0], ex[1]);
+        t.setAttribute("class", "range");
+        t.textContent = ends[0] + " to " + ends[1];
         if (t.getComputedTextLength() > cell - 8) {
-          t.textContent = fmt(ex[0]) + " to";
-          var t2 = el("text", { x: cell / 2, y: cell / 2 + 29, "text-anchor": "middle" }, p.svg);
-          t2.textContent = fmt(ex[1]);
+          t.textContent = ends[0] + " to";
+          var t2 = el("text", { "class": "range", x: cell / 2, y: cell / 2 + 29, "text-anchor": "middle" }, p.svg);
+          t2.textContent = ends[1];
           fitText(t2, cell - 8);
         }
         fitText(t, cell - 8);

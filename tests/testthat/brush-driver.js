@@ -49,7 +49,7 @@ window.addEventListener("load", function () {
   function layout() {
     var res = { window: window.innerWidth, scrollWidth: document.documentElement.scrollWidth,
                 clientWidth: document.documentElement.clientWidth, outside: [], signal: [],
-                legend: [], title: document.title };
+                legend: [], ranges: [], title: document.title };
     Object.keys(window.fsBrush.views).forEach(function (name) {
       var p = window.fsBrush.views[name], box = p.svg.getBoundingClientRect();
       Array.prototype.forEach.call(p.svg.querySelectorAll("text"), function (t) {
@@ -58,6 +58,7 @@ window.addEventListener("load", function () {
           r.top >= box.top - 0.5 && r.bottom <= box.bottom + 0.5;
         if (!within) res.outside.push(name + ": " + t.textContent);
         var cls = t.getAttribute("class");
+        if (cls === "range") res.ranges.push(name + ": " + t.textContent);
         if (cls === "signal-label" || cls === "legend-source")
           res[cls === "signal-label" ? "signal" : "legend"].push({ view: name, text: t.textContent,
             inPlot: r.left >= box.left + p.mg.l - 0.5 && r.right <= box.right - p.mg.r + 0.5 &&

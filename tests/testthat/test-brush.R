@@ -462,6 +462,24 @@ test_that("one variable: the pages plot it against the row number and brush it",
     expect_identical(as.integer(res$records[[1L]]$drawn), which(own[, 30L - rs$m0 + 1L]))
 })
 
+test_that("the range of a column far from 0 is shown with the digits that tell its ends apart", {
+    skip_unless_browser()
+    set.seed(12)
+    x <- matrix(stats::rnorm(120), 40, 3)
+    x[, 1] <- x[, 1] + 1e12
+    res <- drive_page(fs_brush(fs_search(x), tempfile(fileext = ".html"), browse = FALSE))
+    expect_identical(res$errors, list())
+    shown <- unlist(res$layout$ranges)
+    for (j in 1:3) {
+        view <- paste0("scatter:", j, ":", j, ": ")
+        text <- paste(sub(view, "", shown[startsWith(shown, view)], fixed = TRUE), collapse = " ")
+        ends <- as.numeric(strsplit(text, " to ", fixed = TRUE)[[1L]])
+        expect_length(ends, 2L)
+        expect_lt(ends[1L], ends[2L])
+        expect_lt(max(abs(ends - range(x[, j]))), 0.01 * diff(range(x[, j])))
+    }
+})
+
 test_that("the page of a clustering colours each group's units and starts", {
     cl <- fs_clusters(faithful, k = 60, seed = 1)
     file <- fs_brush(cl, tempfile(fileext = ".html"), browse = FALSE)

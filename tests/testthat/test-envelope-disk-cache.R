@@ -192,3 +192,26 @@ test_that("the factor k read back from the disk is the one calibrated, for each 
                                                                        fit$m0, alpha))
     }
 })
+
+test_that("each engine is served its own simulated series, from the same samples", {
+    fs_cache_clear()
+    forget_simulations()
+    exact <- lookup(m0 = 8L)
+    n_update <- count_simulations(
+        updated <- simulation_entry(20L, 2L, 8L, "random", FALSE, 200L, engine = "update"))
+    # a series of the updating engine is searched afresh, not the exact one reused
+    expect_identical(n_update, 1)
+    expect_identical(updated$engine, "update")
+    expect_false(identical(cache_path(updated$key), cache_path(key_of(m0 = 8L))))
+    expect_true(file.exists(cache_path(updated$key)))
+    # the same samples: the same searches to rounding
+    expect_identical(is.na(updated$series), is.na(exact))
+    expect_lt(rel_diff(updated$series[!is.na(exact)], exact[!is.na(exact)]), tol_lapack)
+    # from disk in a fresh session, each key still gives its own engine's series
+    forget_simulations()
+    expect_identical(count_simulations(again <- lookup(m0 = 8L)), 0)
+    expect_identical(again, exact)
+    expect_identical(simulation_entry(20L, 2L, 8L, "random", FALSE, 200L,
+                                      engine = "update")$series, updated$series)
+    fs_cache_clear()
+})

@@ -312,3 +312,36 @@ test_that("every path after the search works on the scale the search used", {
     expect_silent(plot(fs_search(scale_columns(five_out, rep(1e300, 3))),
                        which = c("means", "covariances")))
 })
+
+test_that("the shift and the magnitudes of each column are those of plain R's lower medians", {
+    lower_median <- function(v) sort(v)[(length(v) + 1L) %/% 2L]
+    bulk <- function(v) {
+        a <- abs(v[v != 0])
+        if (length(a)) lower_median(a) else NA_real_
+    }
+    reference <- function(x) {
+        vapply(seq_len(ncol(x)), function(j) {
+            col <- x[, j]
+            c0 <- lower_median(col)
+            r <- bulk(col - c0)
+            centre <- if (c0 != 0 && !is.na(r) && r <= 2^-26 * abs(c0)) c0 else 0
+            d <- col - centre
+            c(centre, max(abs(d)), bulk(d))
+        }, numeric(3))
+    }
+    set.seed(7)
+    level <- 1e12 + c(0, 0, rnorm(7, sd = 1e-3))
+    columns <- list(
+        even = c(4, -1, 3, 2), odd = c(5, 1, 3), one = 2, zeros = c(0, -0, 0),
+        ties = c(1, 1, 2, 2, 2, 3), level = level, level_tail = c(level, 5),
+        spread_level = 1e12 + rnorm(9) * 1e6, negative_level = -level,
+        # The median deviation on either side of 2^-26 |c|: shifted, not.
+        at_tolerance = c(1, 1 + 2^-26, 1 - 2^-26), above = c(1, 1 + 2^-25, 1 - 2^-25),
+        tiny = c(2^-1074, 0, -2^-1074), huge = c(.Machine$double.xmax, -1, 1))
+    for (name in names(columns)) {
+        x <- cbind(columns[[name]], rev(columns[[name]]))
+        expect_identical(forwardsearch:::column_magnitudes(x), reference(x), label = name)
+        expect_identical(forwardsearch:::column_magnitudes(x, shift = FALSE)[2:3, ],
+                         rbind(apply(abs(x), 2L, max), apply(x, 2L, bulk)), label = name)
+    }
+})

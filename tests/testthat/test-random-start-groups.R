@@ -27,18 +27,36 @@ test_that("every start's kept subset is the membership of its own search at that
     set.seed(41)
     x <- rbind(matrix(rnorm(2 * 30), 30, 2), matrix(rnorm(2 * 20, mean = 6), 20, 2))
     steps <- c(4, 18, 35)
-    for (keep in list("peak", steps)) {
+    for (case in list(list("peak", "update"), list("peak", "exact"), list(steps, "exact"))) {
+        keep <- case[[1L]]
         scaled <- identical(keep, "peak")
-        rs <- fs_random_starts(x, k = 15, m0 = 3, seed = 8, keep = keep, scaled = scaled)
+        rs <- fs_random_starts(x, k = 15, m0 = 3, seed = 8, keep = keep, scaled = scaled,
+                               engine = case[[2L]])
         at <- if (identical(keep, "peak")) matrix(rs$peak) else matrix(steps, 15, 3, byrow = TRUE)
         for (j in seq_len(15)) {
             inside <- engine(x, rs$starts[j, ], monitor = "membership", scaled = scaled)$membership
             for (i in seq_len(ncol(at))) {
                 if (is.na(at[j, i])) next
                 expect_identical(rs$subsets$units[[rs$subsets$of[j, i]]],
-                                 which(inside[, at[j, i] - 3 + 1] == 1L))
+                                 which(inside[, at[j, i] - 3 + 1] == 1L),
+                                 label = paste(case[[2L]], "start", j, "step", at[j, i]))
                 expect_identical(rs$subsets$m[rs$subsets$of[j, i]], as.integer(at[j, i]))
             }
+        }
+    }
+    # Integer data: ties at the boundary, singular fits (NA steps), and
+    # subsets taken from the membership where rounding could decide them.
+    ties <- matrix(sample(0:5, 60 * 2, TRUE), 60, 2)
+    for (eng in c("exact", "update")) {
+        rs_ties <- fs_random_starts(ties, k = 20, m0 = 3, seed = 8, keep = c(10, 30),
+                                    engine = eng)
+        expect_true(anyNA(rs_ties$nextDistance))
+        for (j in seq_len(20)) {
+            inside <- engine(ties, rs_ties$starts[j, ], monitor = "membership")$membership
+            for (i in 1:2)
+                expect_identical(rs_ties$subsets$units[[rs_ties$subsets$of[j, i]]],
+                                 which(inside[, c(10, 30)[i] - 3 + 1] == 1L),
+                                 label = paste(eng, "integer data, start", j))
         }
     }
     # Far from 1 the subsets come from the membership of a second search.
@@ -51,6 +69,49 @@ test_that("every start's kept subset is the membership of its own search at that
     }, list(x = x, steps = steps))
     expect_identical(forked$subsets, rs$subsets)
     expect_identical(forked$groups, rs$groups)
+})
+
+# How many searches 'code' runs: those of the native driver, one per start,
+# and those of the runner.
+count_searches <- function(code) {
+    count <- new.env()
+    count$searches <- 0
+    ns <- asNamespace("forwardsearch")
+    suppressMessages({
+        trace("random_start_chunk", where = ns, print = FALSE,
+              tracer = bquote(assign("searches", .(count)$searches + nrow(starts),
+                                    envir = .(count))))
+        trace("run_search", where = ns, print = FALSE,
+              tracer = function() count$searches <- count$searches + 1)
+    })
+    on.exit(suppressMessages({
+        untrace("random_start_chunk", where = ns)
+        untrace("run_search", where = ns)
+    }))
+    force(code)
+    count$searches
+}
+
+test_that("keeping the peaks' subsets searches each start once", {
+    set.seed(42)
+    x <- matrix(rnorm(200 * 4), 200, 4)
+    n_none <- count_searches(none <- fs_random_starts(x, k = 30, seed = 9, keep = "none"))
+    n_peak <- count_searches(peak <- fs_random_starts(x, k = 30, seed = 9))
+    expect_identical(c(n_none, n_peak), c(30, 30))
+    expect_identical(peak$nextDistance, none$nextDistance)
+    # the subsets of the oracle: each start's search again in plain R, read
+    # at its peak (where no tie at the boundary lets rounding choose before)
+    compared <- 0
+    for (j in which(!is.na(peak$peak))) {
+        ref <- forward_search_r(x, peak$starts[j, ])
+        t <- peak$peak[j] - 5 + 1
+        tie <- first_boundary_tie(ref, 5L, 200L)
+        if (!is.na(tie) && tie < t) next
+        compared <- compared + 1
+        expect_identical(peak$subsets$units[[peak$subsets$of[j, 1L]]],
+                         which(ref$membership[, t] == 1L), label = paste("start", j))
+    }
+    expect_gte(compared, 25)
 })
 
 test_that("the peak is the step followed by the largest fall, from peak_from on", {
