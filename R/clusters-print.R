@@ -4,7 +4,7 @@ print.fs_clusters <- function(x, ...) {
     g <- nrow(x$groups)
     cat("Clustering from ", x$k, " random starts: ", x$n, " units, ", plural(x$p, "variable"),
         "\n", sep = "")
-    cat(plural(g, "group"), " confirmed, ", length(x$unassigned), " units unassigned",
+    cat(plural(g, "group"), " confirmed, ", plural(length(x$unassigned), "unit"), " unassigned",
         if (length(x$shared)) paste0(" (", length(x$shared), " claimed by two groups)"), "\n",
         sep = "")
     if (g) {
@@ -55,7 +55,7 @@ print.summary.fs_clusters <- function(x, ...) {
     } else {
         cat("none\n")
     }
-    cat("\nUnassigned: ", length(x$unassigned), " units",
+    cat("\nUnassigned: ", plural(length(x$unassigned), "unit"),
         if (length(x$shared)) paste0(", of them ", length(x$shared), " claimed by two groups"),
         if (length(x$unassigned)) paste0(" (rows ", format_rows(x$unassigned), ")"), "\n",
         sep = "")
