@@ -27,9 +27,11 @@ diagnostic_labels <- function(x, labels) {
 plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
     col <- ifelse(x$outlying, outlier_colour, "grey30")
     pch <- ifelse(x$outlying, 19, 1)
+    # Units of the subset that the rule's final test declared are outlying too.
+    marked <- paste0(if (any(x$outlying & x$subset)) "declared outlying" else "outside the subset",
+                     " (", sum(x$outlying), ")")
     key <- function()
-        top_key(legend = c(paste0("outside the subset (", sum(x$outlying), ")"),
-                           paste0("in the subset of m = ", x$m)),
+        top_key(legend = c(marked, paste0("in the subset of m = ", x$m)),
                 col = c(outlier_colour, "grey30"), pch = c(19, 1))
     chosen <- diagnostic_labels(x, labels)
     label <- function(u, v, pos = 4) {
@@ -95,8 +97,7 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
             }
             graphics::pairs(x$data[o, , drop = FALSE], col = col[o], pch = pch[o], cex = 0.6,
                             oma = c(6, 3, 6, 3), main = title, ...)
-            outer_key(legend = c(paste0("outside the subset (", sum(x$outlying), ")"),
-                                 "in the subset"),
+            outer_key(legend = c(marked, "in the subset"),
                       col = c(outlier_colour, "grey30"), pch = c(19, 1))
         })
     invisible()

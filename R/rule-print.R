@@ -114,8 +114,7 @@ print_trace <- function(tr, alpha, details) {
             "Sidak level ", format(f$level, digits = 3), ": distance above ",
             format(f$cutoffs[["inside"]], digits = 4), " (kept units, scaled Beta) or ",
             format(f$cutoffs[["outside"]], digits = 4), " (the others, scaled F); ",
-            length(f$units), " declared (", length(f$added),
-            " not outside the homogeneous part)."))
+            length(f$units), " declared, ", length(f$added), " of them in the homogeneous part."))
     cat(strwrap(lines, exdent = 2), sep = "\n")
     if (details) {
         cat("Steps beyond the bands as read (m >= ", tr$first, "):\n", sep = "")

@@ -1,10 +1,17 @@
-# bench/POWER.md from every measured version's power-*.csv (power.R) and
-# mcd-size-*.csv (mcd-size.R): 'label' as the current figures, the others as
-# earlier ones.
-write_power_md <- function(here, label) {
+# The power and size tables of the versions whose labels 'keep' accepts
+# (a function of the label vector), as markdown lines, from power-*.csv and
+# mcd-size-*.csv in 'here' ('what' says which); NULL for a table with no
+# such row.
+power_md_tables <- function(here, keep, what = c("power", "size")) {
     read_all <- function(prefix) {
         files <- list.files(here, paste0("^", prefix, "-.*\\.csv$"), full.names = TRUE)
-        do.call(rbind, lapply(files, utils::read.csv))
+        tables <- lapply(files, utils::read.csv)
+        # columns added later are NA in the tables written before them
+        columns <- unique(unlist(lapply(tables, names)))
+        do.call(rbind, lapply(tables, function(t) {
+            t[setdiff(columns, names(t))] <- NA
+            t[columns]
+        }))
     }
     power <- read_all("power")
     size <- read_all("mcd-size")
@@ -16,10 +23,14 @@ write_power_md <- function(here, label) {
                 pct(t$all_found, t$all_found_se), num(t$share_found, t$share_found_se),
                 num(t$good_declared, t$good_declared_se), pct(t$none, t$none_se), t$samples)
     # a size with its binomial standard error, (a (1 - a) / samples)^(1/2)
-    rate <- function(v, s) pct(v, sqrt(v * (1 - v) / s))
+    rate <- function(v, s) ifelse(is.na(v), "-", pct(v, sqrt(v * (1 - v) / s)))
+    # the rule's size, and that of its two stages alone where measured
+    rule_rate <- function(v, stages, s)
+        paste0(rate(v, s), ifelse(is.na(stages), "", sprintf("; two stages %.1f%%", 100 * stages)))
     size_rows <- function(t)
         sprintf("| %s | (%d, %d) | %s | %s | %s | %s | %s | %d-%d | %d |", t$label, t$n, t$p,
-                t$data, rate(t$boxplot, t$samples), rate(t$mcd, t$samples),
+                t$data, rule_rate(t$boxplot, t$boxplot_stages, t$samples),
+                rule_rate(t$mcd, t$mcd_stages, t$samples),
                 rate(t$rmcd, t$samples), rate(t$rmcd_k, t$samples), t$first,
                 t$first + t$samples - 1L, t$seconds)
     power_head <- c(paste("| version | scenario | method | all found | share found |",
@@ -28,12 +39,18 @@ write_power_md <- function(here, label) {
     size_head <- c(paste("| version | (n, p) | data | boxplot start | mcd start |",
                          "RMCD Sidak | RMCD Sidak, k | samples | seconds |"),
                    "|---|---|---|---|---|---|---|---|---|")
-    section <- function(now) {
-        c(if (!is.null(power) && any(power$label %in% now[[1L]] == now[[2L]]))
-              c(power_head, power_rows(power[(power$label %in% now[[1L]]) == now[[2L]], ]), ""),
-          if (!is.null(size) && any(size$label %in% now[[1L]] == now[[2L]]))
-              c(size_head, size_rows(size[(size$label %in% now[[1L]]) == now[[2L]], ]), ""))
-    }
+    c(if ("power" %in% what && !is.null(power) && any(keep(power$label)))
+          c(power_head, power_rows(power[keep(power$label), ]), ""),
+      if ("size" %in% what && !is.null(size) && any(keep(size$label)))
+          c(size_head, size_rows(size[keep(size$label), ]), ""))
+}
+
+# bench/POWER.md from every measured version's power-*.csv (power.R) and
+# mcd-size-*.csv (mcd-size.R): 'label' as the current figures, the others as
+# earlier ones.
+write_power_md <- function(here, label) {
+    section <- function(now) power_md_tables(here, function(l) (l %in% now[[1L]]) == now[[2L]])
+    large <- list.files(here, "^power-large-.*\\.md$", full.names = TRUE)
     lines <- c(
         "# Power of the outlier rule against the reweighted MCD",
         "",
@@ -65,9 +82,47 @@ write_power_md <- function(here, label) {
         "",
         sprintf("## Current figures (%s)", label),
         "",
+        if (label != "before" && !is.null(power_comparison(here, "before", label)))
+            c("Power before and after (the same samples):", "",
+              power_comparison(here, "before", label)),
         section(list(label, TRUE)),
+        if (length(large))
+            c("## Large n", "",
+              "Written by `Rscript bench/power-large.R [n] [seed]`: n x 5 normal units, the last",
+              "5% shifted by 3 in every coordinate; the rule of fs_search() (boxplot",
+              "start) against a Sidak test from the fit of the true good part (scaled",
+              "Beta for the good units, scaled F for the shifted ones).",
+              "",
+              paste("| version | data | signal | superimposition stopped at n* |",
+                    "final test from m | shifted declared | added by the final test |",
+                    "Sidak from the good part | seconds |"),
+              "|---|---|---|---|---|---|---|---|---|",
+              unlist(lapply(large, readLines)), ""),
         "## Earlier figures",
         "",
         section(list(label, FALSE)))
     writeLines(lines, file.path(here, "POWER.md"))
+}
+
+# Power of two versions side by side, from power-<from>.csv and
+# power-<to>.csv in 'here': per scenario and method, all found, the share
+# found and the good units declared, each with its Monte Carlo standard
+# error; NULL where either file is missing.
+power_comparison <- function(here, from, to) {
+    files <- file.path(here, paste0("power-", c(from, to), ".csv"))
+    if (!all(file.exists(files)))
+        return(NULL)
+    a <- utils::read.csv(files[1L])
+    b <- utils::read.csv(files[2L])
+    b <- b[match(paste(a$scenario, a$method), paste(b$scenario, b$method)), ]
+    pct <- function(t) sprintf("%.1f%% (%.1f)", 100 * t$all_found, 100 * t$all_found_se)
+    num <- function(v, se) sprintf("%.2f (%.2f)", v, se)
+    c(sprintf(paste("| scenario | method | all found, %s | all found, %s | share found, %s |",
+                    "share found, %s | good declared, %s | good declared, %s |"),
+              from, to, from, to, from, to),
+      "|---|---|---|---|---|---|---|---|",
+      sprintf("| %s | %s | %s | %s | %s | %s | %s | %s |", a$scenario, a$method, pct(a), pct(b),
+              num(a$share_found, a$share_found_se), num(b$share_found, b$share_found_se),
+              num(a$good_declared, a$good_declared_se), num(b$good_declared, b$good_declared_se)),
+      "")
 }

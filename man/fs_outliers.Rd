@@ -188,20 +188,28 @@ on 5 variables shifted by 2 in every coordinate) the outliers enter the
 subset one by one before \eqn{d(m)}{d(m)} rises above the envelopes, so
 the search signals in almost every sample but superimposition stops late,
 with outliers inside the homogeneous part, or never (in about a quarter of
-such samples): the rule then found a share 0.14 of the outliers where the
-reweighted MCD with Sidak cut-offs found 0.25. The final test, from the
-subset before the signal, finds them as that test does, with a cleaner and
-larger start than the MCD's half. It adds outliers only after a signal: in
-outlier-free samples a signal that validation does not confirm is rare, so
-the size stays that of the two stages (\code{bench/RULE.md}). The fit of
-the clean subset itself is not tested against: outside it lie the outliers
-and a tail of good units, so it trims the good part less than the
-consistency factor for trimming \eqn{m_c}{mc} of \eqn{n} assumes, and
-the corrected distances would mask outliers; the reweighted fit keeps
-nearly every good unit, which the Beta and \eqn{F} laws describe. The
-reweighting level 97.5\% is that of the reweighted MCD (Hardin and Rocke
-2005); power and size are measured by \code{bench/power.R} and
-\code{bench/rule-size.R} (\code{bench/POWER.md}, \code{bench/RULE.md}).
+such samples): the two stages found a share 0.14 of the outliers where the
+reweighted MCD with Sidak cut-offs finds 0.25; with the final test the rule
+finds 0.27. At \eqn{n = 100000}{n = 100000}, \eqn{p = 5}{p = 5} with 5\% of
+the units shifted by 3, the search signals at about \eqn{m = 56000} and
+superimposition stops a few units before \eqn{n}: the two stages declared
+24 of the 5000 shifted units, the final test 3935, more than the same Sidak
+test from the fit of the true good part (3710). The final test starts
+from the subset before the signal, larger and cleaner than the MCD's half,
+and adds outliers only after a signal: in outlier-free samples a signal
+that validation does not confirm is rare, and the size is that of the two
+stages within one or two samples in a thousand (\code{bench/POWER.md}). Units are not
+tested against the fit of the clean subset itself: outside it lie the
+outliers and a tail of good units, so it trims the good part less than the
+consistency factor for trimming \eqn{m_c}{mc} of \eqn{n} assumes; that
+factor would shrink the outliers' distances too (a share 0.22 found in the
+example above), and without it the trimmed fit declares good units too
+often. The reweighted fit keeps nearly every good unit, as the Beta and
+\eqn{F} laws assume. The reweighting level 97.5\% is that of the
+reweighted MCD (Hardin and Rocke 2005); \code{bench/final-variants.R}
+compares these forms, \code{bench/power.R}, \code{bench/power-large.R}
+and \code{bench/mcd-size.R} measure power and size (\code{bench/POWER.md},
+\code{bench/RULE.md}).
 
 Scaled distances (\code{scaled = TRUE}) change with the scale of the data, so
 no envelope holds for them: the rule refuses them, and \code{fs_search} does

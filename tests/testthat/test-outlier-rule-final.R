@@ -86,3 +86,44 @@ test_that("the final test declares what the oracle declares, confirmed or not", 
     expect_null(out$trace$final)
     expect_length(out$units, 0L)
 })
+
+test_that("the known data sets keep their outliers, none added by the final test", {
+    skip_if_not_installed("robustbase")
+    skip_if_not_installed("mclust")
+    notes <- mclust::banknote
+    cases <- list(
+        hbk = list(x = robustbase::hbk[, 1:3], units = 1:14, signal = 61L),
+        # the 15 forgeries of Flury and Riedwyl's second group (notes 111,
+        # 116, ..., 194, numbered here among the 100 forgeries)
+        forgeries = list(x = notes[notes$Status == "counterfeit", -1L],
+                         units = c(11L, 16L, 38L, 48L, 60L, 61L, 62L, 67L, 68L, 71L, 80L, 82L,
+                                   87L, 92L, 94L), signal = 84L),
+        starsCYG = list(x = robustbase::starsCYG, units = c(7L, 11L, 20L, 30L, 34L),
+                        signal = NULL))
+    for (name in names(cases)) {
+        case <- cases[[name]]
+        out <- fs_search(case$x)$outliers
+        expect_identical(out$units, case$units, label = name)
+        if (!is.null(case$signal))
+            expect_identical(out$signal, case$signal, label = name)
+        expect_length(out$trace$final$added, 0L)
+    }
+})
+
+test_that("the clean fit marks the units the final test declares in the homogeneous part", {
+    fit <- fs_search(shifted_sample(22))
+    out <- fit$outliers
+    added <- out$trace$final$added
+    expect_gt(length(added), 0L)
+    clean <- fs_fit(fit)
+    expect_identical(clean$m, out$homogeneous)
+    expect_identical(unname(which(clean$outlying)), out$units)
+    expect_true(all(clean$subset[added]))
+    expect_identical(subset(as.data.frame(clean), outlying)$unit, out$units)
+    expect_match(paste(capture.output(print(clean)), collapse = " "),
+                 paste0("units \\(", 200L - out$homogeneous, " outside, ", length(added),
+                        " of the subset declared by the final test\\)"))
+    # Another step: the units outside its subset, as before.
+    other <- fs_fit(fit, 150L)
+    expect_identical(other$outlying, !other$subset)
+})
