@@ -86,8 +86,10 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
         pairs = {
             # The outlying units drawn last, on top.
             o <- order(x$outlying)
-            title <- if (is.null(main)) paste("The units outside the subset of m =", x$m)
-                     else main
+            title <- if (!is.null(main)) main
+                     else if (any(x$outlying & x$subset))
+                         paste("The declared units and the subset of m =", x$m)
+                     else paste("The units outside the subset of m =", x$m)
             # One variable has no pairs: its values by unit.
             if (ncol(x$data) == 1L) {
                 graphics::plot(o, x$data[o, 1L], col = col[o], pch = pch[o], cex = 0.7,
