@@ -50,7 +50,6 @@ power_md_tables <- function(here, keep, what = c("power", "size")) {
 # earlier ones.
 write_power_md <- function(here, label) {
     section <- function(now) power_md_tables(here, function(l) (l %in% now[[1L]]) == now[[2L]])
-    large <- list.files(here, "^power-large-.*\\.md$", full.names = TRUE)
     lines <- c(
         "# Power of the outlier rule against the reweighted MCD",
         "",
@@ -80,24 +79,21 @@ write_power_md <- function(here, label) {
         "reweighted covariance by the consistency factor of trimming at 2.5%,",
         "which the Beta and F laws do not allow for (see bench/mcd-sidak.R).",
         "",
+        "Versions: \"before\" an earlier version of the two-stage rule; \"main\" the",
+        "two-stage rule just before the final test (commit 711bde2), on the same",
+        "samples as \"after\", the rule with the final test from the clean fit (see",
+        "?fs_outliers). The size rows of \"after\" come from",
+        "`FS_SIZE_RULE_ONLY=true Rscript bench/mcd-size.R after`, which measures the",
+        "rule alone and, beside it, its two stages without the final test's",
+        "additions (\"two stages\"): the two-stage rule's size on the same samples.",
+        "",
         sprintf("## Current figures (%s)", label),
         "",
-        if (label != "before" && !is.null(power_comparison(here, "before", label)))
-            c("Power before and after (the same samples):", "",
-              power_comparison(here, "before", label)),
+        if (label != "main" && !is.null(power_comparison(here, "main", label)))
+            c("Power of the two-stage rule (main) and with the final test (after), on the",
+              "same samples:", "", power_comparison(here, "main", label)),
         section(list(label, TRUE)),
-        if (length(large))
-            c("## Large n", "",
-              "Written by `Rscript bench/power-large.R [n] [seed]`: n x 5 normal units, the last",
-              "5% shifted by 3 in every coordinate; the rule of fs_search() (boxplot",
-              "start) against a Sidak test from the fit of the true good part (scaled",
-              "Beta for the good units, scaled F for the shifted ones).",
-              "",
-              paste("| version | data | signal | superimposition stopped at n* |",
-                    "final test from m | shifted declared | added by the final test |",
-                    "Sidak from the good part | seconds |"),
-              "|---|---|---|---|---|---|---|---|---|",
-              unlist(lapply(large, readLines)), ""),
+        large_lines(here),
         "## Earlier figures",
         "",
         section(list(label, FALSE)))
@@ -125,4 +121,23 @@ power_comparison <- function(here, from, to) {
               num(a$share_found, a$share_found_se), num(b$share_found, b$share_found_se),
               num(a$good_declared, a$good_declared_se), num(b$good_declared, b$good_declared_se)),
       "")
+}
+
+# The rows of bench/power-large.R (power-large-*.md in 'here') as a section;
+# NULL where there are none.
+large_lines <- function(here) {
+    large <- list.files(here, "^power-large-.*\\.md$", full.names = TRUE)
+    if (!length(large))
+        return(NULL)
+    c("## Large n", "",
+      "Written by `Rscript bench/power-large.R [n] [seed] [label]`: n x 5 normal units,",
+      "the last 5% shifted by 3 in every coordinate; the rule of fs_search() (boxplot",
+      "start) against a Sidak test from the fit of the true good part (scaled Beta",
+      "for the good units, scaled F for the shifted ones).",
+      "",
+      paste("| version | data | signal | superimposition stopped at n* |",
+            "final test from m | shifted declared | added by the final test |",
+            "Sidak from the good part | seconds |"),
+      "|---|---|---|---|---|---|---|---|---|",
+      unlist(lapply(large, readLines)), "")
 }

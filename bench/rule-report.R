@@ -71,18 +71,21 @@ write_rule_report <- function(here, label) {
     if (file.exists(file.path(here, "power-report.R")))
         sys.source(file.path(here, "power-report.R"), envir = tables)
     if (!is.null(tables$power_comparison) &&
-        !is.null(compared <- tables$power_comparison(here, "before", "after")))
+        !is.null(compared <- tables$power_comparison(here, "main", "after")))
         lines <- c(lines, "",
                    "## Power and size before and after the final test",
                    "",
                    "The final test from the clean fit (see ?fs_outliers), measured by",
                    "`Rscript bench/power.R after` and `Rscript bench/mcd-size.R after`",
                    "(bench/POWER.md has the methods and the reweighted MCD's rows): power on the",
-                   "same 1000 samples per scenario before and after, and the null size on the",
-                   "sixteen (n, p) cells, N(0, I) and equicorrelated (rho = 0.9).",
+                   "same 1000 samples per scenario for the two-stage rule (main, commit 711bde2)",
+                   "and with the final test (after), and the null size on the sixteen (n, p)",
+                   "cells, N(0, I) and equicorrelated (rho = 0.9): \"before\" from an earlier",
+                   "version, \"after\" with the size of its two stages alone on the same samples.",
                    "",
                    compared,
-                   tables$power_md_tables(here, function(l) l %in% c("before", "after"), "size"))
+                   tables$power_md_tables(here, function(l) l %in% c("before", "after"), "size"),
+                   tables$large_lines(here))
     majority <- read_all("majority")
     if (!is.null(majority))
         lines <- c(lines, "",

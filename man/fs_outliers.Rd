@@ -193,12 +193,12 @@ reweighted MCD with Sidak cut-offs finds 0.25; with the final test the rule
 finds 0.27. At \eqn{n = 100000}{n = 100000}, \eqn{p = 5}{p = 5} with 5\% of
 the units shifted by 3, the search signals at about \eqn{m = 56000} and
 superimposition stops a few units before \eqn{n}: the two stages declared
-24 of the 5000 shifted units, the final test 3935, more than the same Sidak
+24 of the 5000 shifted units, with the final test 3935, more than the same Sidak
 test from the fit of the true good part (3710). The final test starts
 from the subset before the signal, larger and cleaner than the MCD's half,
 and adds outliers only after a signal: in outlier-free samples a signal
 that validation does not confirm is rare, and the size is that of the two
-stages within one or two samples in a thousand (\code{bench/POWER.md}). Units are not
+stages within one sample in a thousand on the sixteen cells of \code{bench/POWER.md}. Units are not
 tested against the fit of the clean subset itself: outside it lie the
 outliers and a tail of good units, so it trims the good part less than the
 consistency factor for trimming \eqn{m_c}{mc} of \eqn{n} assumes; that
