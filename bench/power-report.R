@@ -94,6 +94,20 @@ write_power_md <- function(here, label) {
               "same samples:", "", power_comparison(here, "main", label)),
         section(list(label, TRUE)),
         large_lines(here),
+        table_file(here, "power-starts.md", c(
+            "## Starts for heavy contamination", "",
+            "Written by `Rscript bench/power-starts.R [samples] > bench/power-starts.md`",
+            "(its header says what it measures): the share of the contaminants found from",
+            "the boxplot start, the MCD start, and the one of the two whose subset at the",
+            "half-sample size has the smaller covariance determinant.", "",
+            paste("| scenario | boxplot start | mcd start | chosen start | good declared,",
+                  "chosen | mcd chosen | samples |"),
+            "|---|---|---|---|---|---|---|")),
+        table_file(here, "final-variants.md", c(
+            "## Forms of the final test", "",
+            "Written by `Rscript bench/final-variants.R [samples] > bench/final-variants.md`",
+            "(its header describes the forms): share of the contaminants found (standard",
+            "error) / good units declared per sample, boxplot start.", "")),
         "## Earlier figures",
         "",
         section(list(label, FALSE)))
@@ -140,4 +154,10 @@ large_lines <- function(here) {
             "Sidak from the good part | seconds |"),
       "|---|---|---|---|---|---|---|---|---|",
       unlist(lapply(large, readLines)), "")
+}
+
+# The lines of the file 'name' in 'here' under 'head'; NULL without the file.
+table_file <- function(here, name, head) {
+    f <- file.path(here, name)
+    if (file.exists(f)) c(head, readLines(f), "")
 }

@@ -202,7 +202,7 @@ stages within one sample in a thousand on the sixteen cells of \code{bench/POWER
 tested against the fit of the clean subset itself: outside it lie the
 outliers and a tail of good units, so it trims the good part less than the
 consistency factor for trimming \eqn{m_c}{mc} of \eqn{n} assumes; that
-factor would shrink the outliers' distances too (a share 0.22 found in the
+factor would shrink the outliers' distances too (a share 0.21 found in the
 example above), and without it the trimmed fit declares good units too
 often. The reweighted fit keeps nearly every good unit, as the Beta and
 \eqn{F} laws assume. The reweighting level 97.5\% is that of the
