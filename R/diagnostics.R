@@ -27,9 +27,11 @@ diagnostic_labels <- function(x, labels) {
 plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
     col <- ifelse(x$outlying, outlier_colour, "grey30")
     pch <- ifelse(x$outlying, 19, 1)
+    # Units of the subset that the rule's final test declared are outlying too.
+    marked <- paste0(if (any(x$outlying & x$subset)) "declared outlying" else "outside the subset",
+                     " (", sum(x$outlying), ")")
     key <- function()
-        top_key(legend = c(paste0("outside the subset (", sum(x$outlying), ")"),
-                           paste0("in the subset of m = ", x$m)),
+        top_key(legend = c(marked, paste0("in the subset of m = ", x$m)),
                 col = c(outlier_colour, "grey30"), pch = c(19, 1))
     chosen <- diagnostic_labels(x, labels)
     label <- function(u, v, pos = 4) {
@@ -84,8 +86,10 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
         pairs = {
             # The outlying units drawn last, on top.
             o <- order(x$outlying)
-            title <- if (is.null(main)) paste("The units outside the subset of m =", x$m)
-                     else main
+            title <- if (!is.null(main)) main
+                     else if (any(x$outlying & x$subset))
+                         paste("The declared units and the subset of m =", x$m)
+                     else paste("The units outside the subset of m =", x$m)
             # One variable has no pairs: its values by unit.
             if (ncol(x$data) == 1L) {
                 graphics::plot(o, x$data[o, 1L], col = col[o], pch = pch[o], cex = 0.7,
@@ -95,8 +99,7 @@ plot_diagnostic <- function(x, kind, labels, main = NULL, ...) {
             }
             graphics::pairs(x$data[o, , drop = FALSE], col = col[o], pch = pch[o], cex = 0.6,
                             oma = c(6, 3, 6, 3), main = title, ...)
-            outer_key(legend = c(paste0("outside the subset (", sum(x$outlying), ")"),
-                                 "in the subset"),
+            outer_key(legend = c(marked, "in the subset"),
                       col = c(outlier_colour, "grey30"), pch = c(19, 1))
         })
     invisible()

@@ -7,7 +7,12 @@ fs_fit <- function(fit, m = NULL, level = 0.975) {
         m <- if (!is.null(fit$outliers)) fit$outliers$homogeneous else fit$n
     m <- check_count(m, "m", min = fit$m0, max = fit$n)
     level <- check_level(level, "level")
-    subset_fit(fit, m, level)
+    clean <- subset_fit(fit, m, level)
+    # At the homogeneous size the outlying units are those the rule
+    # declared: outside the subset, and any of it its final test declared.
+    if (!is.null(fit$outliers) && m == fit$outliers$homogeneous)
+        clean$outlying[fit$outliers$index] <- TRUE
+    clean
 }
 
 # The subset of size m (exact: monitored, recomputed or searched again), its
@@ -90,8 +95,10 @@ distance_cutoff <- function(m, p, level) {
 }
 
 print.fs_fit <- function(x, digits = 4L, ...) {
-    cat("Fit of the subset of m = ", x$m, " of ", x$n, " units (", sum(x$outlying),
-        " outside) on ", plural(x$p, "variable"), "\n", sep = "")
+    declared <- sum(x$outlying & x$subset)
+    cat("Fit of the subset of m = ", x$m, " of ", x$n, " units (", sum(!x$subset), " outside",
+        if (declared) paste0(", ", declared, " of the subset declared by the final test"),
+        ") on ", plural(x$p, "variable"), "\n", sep = "")
     cat("Centre and covariance: ", if (x$source == "monitored") "as monitored by the search"
         else "computed from the subset's rows", "\n", sep = "")
     cat("\nCentre:\n")

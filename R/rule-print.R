@@ -19,9 +19,13 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
             cat("Signal at m = ", x$signal, ", not confirmed: no outliers\n", sep = "")
         else cat(strwrap(x$notes["unconfirmed"], exdent = 2), sep = "\n")
     } else {
-        cat("Signal at m = ", x$signal, "; ", x$homogeneous, " units homogeneous, ",
-            length(x$units), if (length(doubts)) " declared outlying, with doubts:"
-                             else " outlying:", "\n", sep = "")
+        added <- length(x$trace$final$added)
+        cat("Signal at m = ", x$signal, "; ",
+            if (x$homogeneous < x$n) paste0(x$homogeneous, " units homogeneous, ")
+            else "not confirmed by superimposition, ",
+            length(x$units), if (length(doubts)) " declared outlying" else " outlying",
+            if (added) paste0(" (", added, " by the final test)"),
+            if (length(doubts)) ", with doubts:" else ":", "\n", sep = "")
         cat(wrap_names(x$names), sep = "\n")
         print_notes(unit_numbering_note(x))
     }
@@ -103,6 +107,15 @@ print_trace <- function(tr, alpha, details) {
                     format_level(1 - alpha / 100), " below the half-sample size ",
                     half_sample(tr$n, tr$p), "): signal not confirmed."))
     }
+    f <- tr$final
+    if (!is.null(f))
+        lines <- c(lines, paste0(
+            "Final test: from the subset of m = ", f$m, ", ", f$kept, " units kept below its ",
+            format_level(final_keep_level), " cut-off; every unit against their fit at the ",
+            "Sidak level ", format(f$level, digits = 3), ": distance above ",
+            format(f$cutoffs[["inside"]], digits = 4), " (kept units, scaled Beta) or ",
+            format(f$cutoffs[["outside"]], digits = 4), " (the others, scaled F); ",
+            length(f$units), " declared, ", length(f$added), " of them in the homogeneous part."))
     cat(strwrap(lines, exdent = 2), sep = "\n")
     if (details) {
         cat("Steps beyond the bands as read (m >= ", tr$first, "):\n", sep = "")

@@ -29,6 +29,10 @@
 # outlier. With simulated bands the
 # envelope for n* is the closed form for n* times the ratio of the simulated
 # to the closed-form 1 - alpha band of n at the same distance from the end.
+# Final step. After a signal, confirmed or not, every unit is tested at the
+# Sidak level against a reweighted fit of the subset before the signal or
+# of the homogeneous part, the smaller (R/rule-final.R); the units it
+# declares join those outside the homogeneous part.
 
 
 final_part_start <- function(n) n - 13 * sqrt(n / 200)
@@ -276,8 +280,17 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
         inside <- subset_at(search, homogeneous)
         units <- which(!inside)
     }
+    # The final step from the clean subset (R/rule-final.R) adds the units
+    # it declares.
+    m_clean <- final_subset_size(signal, homogeneous)
+    final <- if (!is.na(m_clean)) final_step(search, m_clean, alpha)
+    if (!is.null(final)) {
+        final$added <- setdiff(final$units, units)
+        units <- sort(union(units, final$units))
+    }
     caveats <- verdict_caveats(search, units, if (length(d)) ref$first else n)
-    trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha)
+    trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha,
+                                       final)
     notes <- character()
     if (length(d))
         notes <- rule_notes(search, units, sides, ref, signal, homogeneous)
@@ -308,12 +321,12 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
 # again here as the signal read them, the signal bands times k
 # (read_bands()), so that the table and the levels listed agree with the
 # condition.
-rule_trace <- function(d, m, ref, sides, signal, condition, validation, alpha) {
+rule_trace <- function(d, m, ref, sides, signal, condition, validation, alpha, final = NULL) {
     tr <- list(method = ref$method, detail = ref$detail, nsim = ref$nsim, engine = ref$engine,
                k = ref$k,
                first = ref$first, levels = ref$levels, condition = condition,
                condition_text = if (!is.null(condition)) condition_text(condition),
-               exceeded = NULL, validation = validation, exceedances = NULL,
+               exceeded = NULL, validation = validation, final = final, exceedances = NULL,
                m = m, d = d, bands = ref$bands, ratio = ref$ratio, ratio_m = ref$m, n = ref$n,
                p = ref$p)
     nl <- length(trace_levels)

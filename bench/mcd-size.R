@@ -8,6 +8,7 @@
 #
 # label (default "current"), samples (default 1000) drawn from the 'first'
 # (default 1) on; FS_LIB, FS_BENCH_CORES (4 by default) as in power.R;
+# FS_SIZE_RULE_ONLY (below);
 # FS_SIZE_SETTINGS (as "20x5,200x3") limits the (n, p) measured, which run
 # from the smallest n up; a later run of the same label with other cells
 # (or fewer samples for the large ones) replaces only the cells it measures. Sample i of a cell is drawn from the i-th
@@ -43,6 +44,15 @@ declare <- list(function(x) suppressMessages(fs_search(x, start = "boxplot"))$ou
                 function(x) suppressMessages(fs_search(x, start = "mcd"))$outliers$units,
                 function(x) rmcd_sidak(x),
                 function(x) rmcd_sidak(x, consistency = TRUE))
+# FS_SIZE_RULE_ONLY=true measures the rule alone (the reweighted MCD's
+# columns NA), for a new version of the rule on the samples of an earlier
+# run, with the size of its two stages without the final test's additions
+# (the columns boxplot_stages and mcd_stages; NA otherwise).
+rule_only <- identical(Sys.getenv("FS_SIZE_RULE_ONLY"), "true")
+rule_declares <- function(x, start) {
+    out <- suppressMessages(fs_search(x, start = start))$outliers
+    c(length(out$units) > 0L, length(out$units) > length(out$trace$final$added))
+}
 
 RNGkind("L'Ecuyer-CMRG")
 set.seed(2026)
@@ -55,10 +65,19 @@ declared <- function(i, n, p, root) {
     assign(".Random.seed", streams[[i]], envir = globalenv())
     z <- matrix(rnorm(n * p), n, p)
     sub <- nextRNGSubStream(streams[[i]])
-    vapply(list(z, z %*% root), function(x) vapply(declare, function(f) {
-        assign(".Random.seed", sub, envir = globalenv())
-        length(f(x)) > 0L
-    }, logical(1)), logical(length(methods)))
+    vapply(list(z, z %*% root), function(x) {
+        if (rule_only) {
+            v <- vapply(c("boxplot", "mcd"), function(s) {
+                assign(".Random.seed", sub, envir = globalenv())
+                rule_declares(x, s)
+            }, logical(2))
+            return(c(v[1L, ], NA, NA, v[2L, ]))
+        }
+        c(vapply(declare, function(f) {
+            assign(".Random.seed", sub, envir = globalenv())
+            length(f(x)) > 0L
+        }, logical(1)), NA, NA)
+    }, logical(length(methods) + 2L))
 }
 
 out <- file.path(here, paste0("mcd-size-", label, ".csv"))
@@ -87,9 +106,10 @@ for (np in settings) {
         rows[[length(rows) + 1L]] <- data.frame(
             label = label, n = n, p = p, data = c("N(0, I)", "rho = 0.9")[d],
             boxplot = rate[1L, d], mcd = rate[2L, d], rmcd = rate[3L, d], rmcd_k = rate[4L, d],
+            boxplot_stages = rate[5L, d], mcd_stages = rate[6L, d],
             samples = samples, first = first, seconds = round(seconds))
     cat(sprintf("n = %4d p = %2d: %s (%.0f s)\n", n, p,
-                paste(sprintf("%.1f%%", 100 * rate), collapse = " "), seconds))
+                paste(sprintf("%.1f%%", 100 * rate[!is.na(rate)]), collapse = " "), seconds))
     # Written after every cell, so that a run cut short keeps what it
     # measured; the label's other cells, from an earlier run, are kept.
     size <- do.call(rbind, rows)

@@ -1,10 +1,17 @@
-# bench/POWER.md from every measured version's power-*.csv (power.R) and
-# mcd-size-*.csv (mcd-size.R): 'label' as the current figures, the others as
-# earlier ones.
-write_power_md <- function(here, label) {
+# The power and size tables of the versions whose labels 'keep' accepts
+# (a function of the label vector), as markdown lines, from power-*.csv and
+# mcd-size-*.csv in 'here' ('what' says which); NULL for a table with no
+# such row.
+power_md_tables <- function(here, keep, what = c("power", "size")) {
     read_all <- function(prefix) {
         files <- list.files(here, paste0("^", prefix, "-.*\\.csv$"), full.names = TRUE)
-        do.call(rbind, lapply(files, utils::read.csv))
+        tables <- lapply(files, utils::read.csv)
+        # columns added later are NA in the tables written before them
+        columns <- unique(unlist(lapply(tables, names)))
+        do.call(rbind, lapply(tables, function(t) {
+            t[setdiff(columns, names(t))] <- NA
+            t[columns]
+        }))
     }
     power <- read_all("power")
     size <- read_all("mcd-size")
@@ -16,10 +23,14 @@ write_power_md <- function(here, label) {
                 pct(t$all_found, t$all_found_se), num(t$share_found, t$share_found_se),
                 num(t$good_declared, t$good_declared_se), pct(t$none, t$none_se), t$samples)
     # a size with its binomial standard error, (a (1 - a) / samples)^(1/2)
-    rate <- function(v, s) pct(v, sqrt(v * (1 - v) / s))
+    rate <- function(v, s) ifelse(is.na(v), "-", pct(v, sqrt(v * (1 - v) / s)))
+    # the rule's size, and that of its two stages alone where measured
+    rule_rate <- function(v, stages, s)
+        paste0(rate(v, s), ifelse(is.na(stages), "", sprintf("; two stages %.1f%%", 100 * stages)))
     size_rows <- function(t)
         sprintf("| %s | (%d, %d) | %s | %s | %s | %s | %s | %d-%d | %d |", t$label, t$n, t$p,
-                t$data, rate(t$boxplot, t$samples), rate(t$mcd, t$samples),
+                t$data, rule_rate(t$boxplot, t$boxplot_stages, t$samples),
+                rule_rate(t$mcd, t$mcd_stages, t$samples),
                 rate(t$rmcd, t$samples), rate(t$rmcd_k, t$samples), t$first,
                 t$first + t$samples - 1L, t$seconds)
     power_head <- c(paste("| version | scenario | method | all found | share found |",
@@ -28,12 +39,17 @@ write_power_md <- function(here, label) {
     size_head <- c(paste("| version | (n, p) | data | boxplot start | mcd start |",
                          "RMCD Sidak | RMCD Sidak, k | samples | seconds |"),
                    "|---|---|---|---|---|---|---|---|---|")
-    section <- function(now) {
-        c(if (!is.null(power) && any(power$label %in% now[[1L]] == now[[2L]]))
-              c(power_head, power_rows(power[(power$label %in% now[[1L]]) == now[[2L]], ]), ""),
-          if (!is.null(size) && any(size$label %in% now[[1L]] == now[[2L]]))
-              c(size_head, size_rows(size[(size$label %in% now[[1L]]) == now[[2L]], ]), ""))
-    }
+    c(if ("power" %in% what && !is.null(power) && any(keep(power$label)))
+          c(power_head, power_rows(power[keep(power$label), ]), ""),
+      if ("size" %in% what && !is.null(size) && any(keep(size$label)))
+          c(size_head, size_rows(size[keep(size$label), ]), ""))
+}
+
+# bench/POWER.md from every measured version's power-*.csv (power.R) and
+# mcd-size-*.csv (mcd-size.R): 'label' as the current figures, the others as
+# earlier ones.
+write_power_md <- function(here, label) {
+    section <- function(now) power_md_tables(here, function(l) (l %in% now[[1L]]) == now[[2L]])
     lines <- c(
         "# Power of the outlier rule against the reweighted MCD",
         "",
@@ -63,11 +79,85 @@ write_power_md <- function(here, label) {
         "reweighted covariance by the consistency factor of trimming at 2.5%,",
         "which the Beta and F laws do not allow for (see bench/mcd-sidak.R).",
         "",
+        "Versions: \"before\" an earlier version of the two-stage rule; \"main\" the",
+        "two-stage rule just before the final test (commit 711bde2), on the same",
+        "samples as \"after\", the rule with the final test from the clean fit (see",
+        "?fs_outliers). The size rows of \"after\" come from",
+        "`FS_SIZE_RULE_ONLY=true Rscript bench/mcd-size.R after`, which measures the",
+        "rule alone and, beside it, its two stages without the final test's",
+        "additions (\"two stages\"): the two-stage rule's size on the same samples.",
+        "",
         sprintf("## Current figures (%s)", label),
         "",
+        if (label != "main" && !is.null(power_comparison(here, "main", label)))
+            c("Power of the two-stage rule (main) and with the final test (after), on the",
+              "same samples:", "", power_comparison(here, "main", label)),
         section(list(label, TRUE)),
+        large_lines(here),
+        table_file(here, "power-starts.md", c(
+            "## Starts for heavy contamination", "",
+            "Written by `Rscript bench/power-starts.R [samples] > bench/power-starts.md`",
+            "(its header says what it measures): the share of the contaminants found from",
+            "the boxplot start, the MCD start, and the one of the two whose subset at the",
+            "half-sample size has the smaller covariance determinant.", "",
+            paste("| scenario | boxplot start | mcd start | chosen start | good declared,",
+                  "chosen | mcd chosen | samples |"),
+            "|---|---|---|---|---|---|---|")),
+        table_file(here, "final-variants.md", c(
+            "## Forms of the final test", "",
+            "Written by `Rscript bench/final-variants.R [samples] > bench/final-variants.md`",
+            "(its header describes the forms): share of the contaminants found (standard",
+            "error) / good units declared per sample, boxplot start.", "")),
         "## Earlier figures",
         "",
         section(list(label, FALSE)))
     writeLines(lines, file.path(here, "POWER.md"))
+}
+
+# Power of two versions side by side, from power-<from>.csv and
+# power-<to>.csv in 'here': per scenario and method, all found, the share
+# found and the good units declared, each with its Monte Carlo standard
+# error; NULL where either file is missing.
+power_comparison <- function(here, from, to) {
+    files <- file.path(here, paste0("power-", c(from, to), ".csv"))
+    if (!all(file.exists(files)))
+        return(NULL)
+    a <- utils::read.csv(files[1L])
+    b <- utils::read.csv(files[2L])
+    b <- b[match(paste(a$scenario, a$method), paste(b$scenario, b$method)), ]
+    pct <- function(t) sprintf("%.1f%% (%.1f)", 100 * t$all_found, 100 * t$all_found_se)
+    num <- function(v, se) sprintf("%.2f (%.2f)", v, se)
+    c(sprintf(paste("| scenario | method | all found, %s | all found, %s | share found, %s |",
+                    "share found, %s | good declared, %s | good declared, %s |"),
+              from, to, from, to, from, to),
+      "|---|---|---|---|---|---|---|---|",
+      sprintf("| %s | %s | %s | %s | %s | %s | %s | %s |", a$scenario, a$method, pct(a), pct(b),
+              num(a$share_found, a$share_found_se), num(b$share_found, b$share_found_se),
+              num(a$good_declared, a$good_declared_se), num(b$good_declared, b$good_declared_se)),
+      "")
+}
+
+# The rows of bench/power-large.R (power-large-*.md in 'here') as a section;
+# NULL where there are none.
+large_lines <- function(here) {
+    large <- list.files(here, "^power-large-.*\\.md$", full.names = TRUE)
+    if (!length(large))
+        return(NULL)
+    c("## Large n", "",
+      "Written by `Rscript bench/power-large.R [n] [seed] [label]`: n x 5 normal units,",
+      "the last 5% shifted by 3 in every coordinate; the rule of fs_search() (boxplot",
+      "start) against a Sidak test from the fit of the true good part (scaled Beta",
+      "for the good units, scaled F for the shifted ones).",
+      "",
+      paste("| version | data | signal | superimposition stopped at n* |",
+            "final test from m | shifted declared | added by the final test |",
+            "Sidak from the good part | seconds |"),
+      "|---|---|---|---|---|---|---|---|---|",
+      unlist(lapply(large, readLines)), "")
+}
+
+# The lines of the file 'name' in 'here' under 'head'; NULL without the file.
+table_file <- function(here, name, head) {
+    f <- file.path(here, name)
+    if (file.exists(f)) c(head, readLines(f), "")
 }

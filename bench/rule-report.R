@@ -65,6 +65,27 @@ write_rule_report <- function(here, label) {
                size_head, size_rows(sizes[!now, , drop = FALSE]),
                "",
                power_head, power_rows(powers[!now_power, , drop = FALSE]))
+    # The final test of the rule: power before and after on the scenarios of
+    # bench/power.R, and the size on the sixteen cells of bench/mcd-size.R.
+    tables <- new.env()
+    if (file.exists(file.path(here, "power-report.R")))
+        sys.source(file.path(here, "power-report.R"), envir = tables)
+    if (!is.null(tables$power_comparison) &&
+        !is.null(compared <- tables$power_comparison(here, "main", "after")))
+        lines <- c(lines, "",
+                   "## Power and size before and after the final test",
+                   "",
+                   "The final test from the clean fit (see ?fs_outliers), measured by",
+                   "`Rscript bench/power.R after` and `Rscript bench/mcd-size.R after`",
+                   "(bench/POWER.md has the methods and the reweighted MCD's rows): power on the",
+                   "same 1000 samples per scenario for the two-stage rule (main, commit 711bde2)",
+                   "and with the final test (after), and the null size on the sixteen (n, p)",
+                   "cells, N(0, I) and equicorrelated (rho = 0.9): \"before\" from an earlier",
+                   "version, \"after\" with the size of its two stages alone on the same samples.",
+                   "",
+                   compared,
+                   tables$power_md_tables(here, function(l) l %in% c("before", "after"), "size"),
+                   tables$large_lines(here))
     majority <- read_all("majority")
     if (!is.null(majority))
         lines <- c(lines, "",

@@ -67,8 +67,10 @@ The plots: \code{"index"}, the distances by unit with the cut-off;
 \code{"dd"}, the distances against the classical Mahalanobis distances
 (from the mean and covariance of all units), with the cut-off and
 \eqn{\sqrt{\chi^2_p(level)}}{sqrt(qchisq(level, p))}; \code{"pairs"}, a
-scatterplot matrix of the data (for one variable, its values by unit). Units outside the subset are drawn in
-colour and a legend names them.
+scatterplot matrix of the data (for one variable, its values by unit). The
+outlying units (see Value) are drawn in colour and a legend names them,
+\emph{outside the subset} or, where the final test of the rule declared
+units of the subset too, \emph{declared outlying}.
 }
 \value{
 \code{fs_fit} gives an object of class \code{"fs_fit"}: \code{m};
@@ -77,8 +79,9 @@ the subset; \code{center} and \code{cov}; \code{sd} and \code{cor}, the
 standard deviations and correlations of \code{cov}; \code{distances} of all
 units; \code{classical}, their distances from the mean and covariance of all
 units;
-\code{outlying}, \code{!subset} (at the homogeneous size, the declared
-outliers); \code{cutoff} and \code{level}; \code{source}; \code{signal};
+\code{outlying}, \code{!subset}, except at the homogeneous size, where it
+flags the units the outlier rule declared: those outside the subset and
+any of the subset that its final test declared (see \code{\link{fs_outliers}}); \code{cutoff} and \code{level}; \code{source}; \code{signal};
 \code{n}, \code{p}, \code{data} and \code{na.action} (as in
 \code{\link{fs_search}}). These are of the \eqn{n} units searched; where
 rows were left out for missing values, \code{print} says which, and

@@ -7,7 +7,8 @@
 \title{Outliers found by the forward search}
 \description{
 Declares the outlying units of a forward search from its minimum distance
-outside the subset, by the two-stage rule of Riani, Atkinson and Cerioli (2009).
+outside the subset, by the two-stage rule of Riani, Atkinson and Cerioli (2009),
+followed by a final test of every unit against the clean fit (Cerioli 2010).
 }
 \usage{
 fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
@@ -159,10 +160,65 @@ simulated envelopes two and three steps before its end (at \eqn{n^* = 23, p = 8}
 the 99.99\% envelope at \eqn{m = n^* - 3}{m = n* - 3} is 9.4 against 12.5 from 20000
 simulated searches) but not at its last step, and one early spike of a
 search from \eqn{p + 1} units, a false alarm, confirmed itself and declared
-most of an outlier-free sample. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares none.
+most of an outlier-free sample. A signal that no \eqn{n^* \le n}{n* <= n} confirms declares
+no unit by itself (the final test may).
 With simulated bands the envelope for \eqn{n^*}{n*} is the closed form times
 the ratio of the simulated to the closed-form \eqn{1 - \alpha}{1 - alpha} band for
 \eqn{n} at the same distance from the end of the search.
+
+\emph{Final test.} After a signal at \eqn{m^\dagger}{m'}, confirmed or not,
+every unit is tested against a fit of the clean part of the search. The
+clean subset is that of size \eqn{m_c = \min(m^\dagger, n^* - 1)}{mc = min(m', n* - 1)}
+(\eqn{m^\dagger}{m'} where no \eqn{n^*}{n*} confirmed the signal): the units
+before the signal, or the homogeneous part if smaller. Its squared
+distances, from its mean and covariance multiplied by the consistency factor
+of trimming \eqn{m_c}{mc} of \eqn{n} normal units,
+\eqn{(n / m_c) P(\chi^2_{p+2} \le \chi^2_{p, m_c/n})}{(n / mc) P(chi2_{p+2} <= chi2_{p, mc/n})},
+as the closed-form envelopes have it, keep the units below the 97.5\%
+point of the scaled \eqn{F} of a unit outside \eqn{m_c}{mc} normal units,
+\eqn{(m_c^2 - 1) p / (m_c (m_c - p)) F_{p, m_c - p}}{(mc^2 - 1) p / (mc (mc - p)) F(p, mc - p)}.
+From the mean and covariance (divisor \eqn{w - 1}) of the \eqn{w} kept
+units every unit is tested at the Sidak level
+\eqn{1 - (1 - \alpha)^{1/n}}{1 - (1 - alpha)^(1/n)}, so that in clean data
+the \eqn{n} tests together declare some unit with probability about
+\eqn{\alpha}{alpha}: a kept unit, part of the estimate, against
+\eqn{(w - 1)^2 / w \, \mathrm{Beta}(p/2, (w - p - 1)/2)}{(w - 1)^2 / w Beta(p/2, (w - p - 1)/2)}
+(Wilks 1963), a unit left out, independent of it, against
+\eqn{(w^2 - 1) p / (w (w - p)) F_{p, w - p}}{(w^2 - 1) p / (w (w - p)) F(p, w - p)}
+(Hotelling's \eqn{T^2}{T2}), as Cerioli (2010) tests every unit against the
+reweighted MCD. The units it declares are outlying beside those outside
+the homogeneous part. No signal, no test; nor where a fit is singular or at
+most \eqn{p + 1} units are kept.
+
+\emph{Departures from Riani, Atkinson and Cerioli (2009).} Their rule
+declares exactly the units outside the homogeneous part, and nothing after
+an unconfirmed signal. With weak, diffuse contamination (5\% of 500 units
+on 5 variables shifted by 2 in every coordinate) the outliers enter the
+subset one by one before \eqn{d(m)}{d(m)} rises above the envelopes, so
+the search signals in almost every sample but superimposition stops late,
+with outliers inside the homogeneous part, or never (in about a quarter of
+such samples): the two stages found a share 0.14 of the outliers where the
+reweighted MCD with Sidak cut-offs finds 0.25; with the final test the rule
+finds 0.27. At \eqn{n = 100000}{n = 100000}, \eqn{p = 5}{p = 5} with 5\% of
+the units shifted by 3, the search signals at about \eqn{m = 56000} and
+superimposition stops a few units before \eqn{n}: the two stages declared
+24 of the 5000 shifted units, with the final test 3935, more than the same Sidak
+test from the fit of the true good part (3710). The final test starts
+from the subset before the signal, larger and cleaner than the MCD's half,
+and adds outliers only after a signal: in outlier-free samples a signal
+that validation does not confirm is rare, and the size is that of the two
+stages within one sample in a thousand on the sixteen cells of \code{bench/POWER.md}. Units are not
+tested against the fit of the clean subset itself: outside it lie the
+outliers and a tail of good units, so it trims the good part less than the
+consistency factor for trimming \eqn{m_c}{mc} of \eqn{n} assumes; that
+factor would shrink the outliers' distances too (a share 0.21 found in the
+example above), and without it the trimmed fit declares good units too
+often. The reweighted fit keeps nearly every good unit, as the Beta and
+\eqn{F} laws assume. The reweighting level 97.5\% is that of the
+reweighted MCD (Hardin and Rocke 2005); \code{bench/final-variants.R}
+compares these forms, \code{bench/power.R}, \code{bench/power-large.R}
+and \code{bench/mcd-size.R} measure power and size (\code{bench/POWER.md},
+\code{bench/RULE.md}).
 
 Scaled distances (\code{scaled = TRUE}) change with the scale of the data, so
 no envelope holds for them: the rule refuses them, and \code{fs_search} does
@@ -171,7 +227,11 @@ not apply it.
 \emph{Trace.} The result keeps how the rule decided: the bands read and the
 first step read, the condition that gave the signal and the levels exceeded
 there, the \eqn{n^*}{n*} at which superimposition stopped and the value that
-left its envelope, and the number of steps beyond each band (1\% below;
+left its envelope, the final test (\code{trace$final}: the clean subset
+size \code{m}, the units \code{kept}, the Sidak \code{level}, the
+\code{cutoffs} of the distances, \code{inside} for kept units and
+\code{outside} for the others, the \code{units} it declares and those of
+them \code{added} to the units outside the homogeneous part), and the number of steps beyond each band (1\% below;
 99\%, 99.9\%, 99.99\%, 99.999\% above). Every view counts and draws the
 bands as the rule read them: simulated signal bands (99.9\%, 99.99\%,
 99.999\%) times the factor \eqn{k}, the 1\% and 99\% bands as simulated;
@@ -198,8 +258,8 @@ split them: where the verdict declares some of a group of identical rows
 outlying and not the others, the result names the group in
 \code{split_ties} and \code{print} says so.
 
-The outlying units are those outside the subset of the homogeneous size
-\eqn{h}, read from the search's membership when it was monitored. Otherwise
+The outlying units outside the homogeneous part are those outside the subset
+of the homogeneous size \eqn{h}, read from the search's membership when it was monitored. Otherwise
 the subset is recomputed from the mean and covariance the search monitored at
 size \eqn{h - 1}: it holds the \eqn{h} units nearest to that fit. This is
 the engine's subset exactly wherever that covariance is well conditioned
@@ -247,8 +307,9 @@ outlying, with doubts}:
   of one population (a multivariate \eqn{t} on 3 degrees of freedom,
   \eqn{n = 500, p = 4}, in ten samples of ten). Not said where
   \code{groups} is.}
-\item{\code{unconfirmed}}{a signal that validation did not confirm: no
-  unit is declared, and the note says why in one sentence.}
+\item{\code{unconfirmed}}{a signal that validation did not confirm and after
+  which the final test declared no unit: no unit is declared, and the note
+  says why in one sentence.}
 }
 The thresholds (a quarter, a half, 5 values, rows repeated 3 times on
 average, \eqn{10^{-10}}{1e-10}) are set once in the package. On
@@ -289,9 +350,19 @@ which and how to give the units to the plots by name, as
 left out for missing values).
 }
 \references{
+Cerioli, A. (2010) Multivariate outlier detection with high-breakdown
+estimators. \emph{Journal of the American Statistical Association},
+\bold{105}, 147--156.
+
+Hardin, J. and Rocke, D. M. (2005) The distribution of robust distances.
+\emph{Journal of Computational and Graphical Statistics}, \bold{14}, 928--946.
+
 Riani, M., Atkinson, A. C. and Cerioli, A. (2009) Finding an unknown number
 of multivariate outliers. \emph{Journal of the Royal Statistical Society B},
 \bold{71}, 447--466.
+
+Wilks, S. S. (1963) Multivariate statistical outliers. \emph{Sankhya A},
+\bold{25}, 407--426.
 }
 \examples{
 set.seed(1)
