@@ -6,13 +6,19 @@ with_seed <- function(seed, expr) {
     if (is.null(seed))
         return(expr)
     stopifnot(is.integer(seed), length(seed) == 1L)
+    # R's default generators whatever the caller has chosen: a seed gives the
+    # same numbers (and the disk cache the same series) in every session.
+    # The caller's kinds go back first, then their stream.
+    kinds <- RNGkind()
+    on.exit(RNGkind(kinds[1L], kinds[2L], kinds[3L]))
     if (exists(".Random.seed", envir = globalenv(), inherits = FALSE)) {
         saved <- get(".Random.seed", envir = globalenv(), inherits = FALSE)
-        on.exit(assign(".Random.seed", saved, envir = globalenv()))
+        on.exit(assign(".Random.seed", saved, envir = globalenv()), add = TRUE)
     } else {
-        on.exit(rm(".Random.seed", envir = globalenv()))
+        on.exit(rm(".Random.seed", envir = globalenv()), add = TRUE)
     }
-    set.seed(seed)
+    set.seed(seed, kind = "Mersenne-Twister", normal.kind = "Inversion",
+             sample.kind = "Rejection")
     expr
 }
 

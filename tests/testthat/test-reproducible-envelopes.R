@@ -106,3 +106,24 @@ test_that("the MCD start is repeatable and leaves the caller's stream alone", {
     expect_identical(fs_search(x, start = "mcd", seed = 5, envelope = "exact")$start,
                      fs_search(x, start = "mcd", seed = 5, envelope = "exact")$start)
 })
+
+test_that("a seed gives the same numbers whatever random number generator the caller has set", {
+    one <- fs_envelope(30, 2, 4, method = "simulation", nsim = 10, seed = 2, cores = 1)
+    x <- matrix(stats::qnorm(ppoints(60))[c(sample.int(60), sample.int(60))], 60, 2)
+    starts <- fs_random_starts(x, k = 4, seed = 3, cores = 1)$starts
+    old <- RNGkind()
+    on.exit(RNGkind(old[1L], old[2L], old[3L]))
+    for (kinds in list(c("L'Ecuyer-CMRG", "Inversion", "Rejection"),
+                       c("Wichmann-Hill", "Box-Muller", "Rejection"))) {
+        suppressWarnings(RNGkind(kinds[1L], kinds[2L], kinds[3L]))
+        set.seed(9)
+        stream <- .Random.seed
+        expect_identical(fs_envelope(30, 2, 4, method = "simulation", nsim = 10, seed = 2,
+                                     cores = 1), one, label = kinds[1L])
+        expect_identical(fs_random_starts(x, k = 4, seed = 3, cores = 1)$starts, starts,
+                         label = kinds[1L])
+        # The caller's generators and stream are left as they were.
+        expect_identical(RNGkind(), kinds)
+        expect_identical(.Random.seed, stream)
+    }
+})
