@@ -1,9 +1,10 @@
 # The updating engine: the forward search carried from step to step by
 # rank-one changes, with the subsets of the exact engine at every step.
 
-# A fresh fit of the subset at least this often; between two, the distances
-# follow the subset by rank-one changes.
-update_refresh_steps <- 200L
+# A fresh fit of the subset at least this often (0: only where the rounding
+# of the carried state asks for one, some 10^5 changes on well conditioned
+# data); between two, the fit follows the subset by rank-one changes.
+update_refresh_steps <- 0L
 
 # Engines fs_search() can run.
 engine_names <- c("auto", "exact", "update")
@@ -29,7 +30,8 @@ engine_promise <- function(engine) {
 }
 
 # run_search() through the updating engine: the same list, and 'counts'
-# (steps computed exactly, fresh fits, rank-one changes).
+# (steps computed exactly, fresh fits, rank-one changes, units whose distance
+# was computed afresh outside fresh fits).
 # Progress is reported on the console (after two seconds, at most once a
 # second, with the time left) where the option forwardsearch.progress is
 # TRUE, by default in interactive sessions.
@@ -43,5 +45,5 @@ run_update_search <- function(x, start, monitor = monitor_names, scaled = FALSE,
                  PACKAGE = "forwardsearch")
     c(shaped_monitors(out, flags, x, length(start), scaled),
       list(sorted = 1L + out$sorted, dist = out$dist, center = out$center,
-           counts = stats::setNames(out$counts, c("exact", "fresh", "changes"))))
+           counts = stats::setNames(out$counts, c("exact", "fresh", "changes", "touched"))))
 }
