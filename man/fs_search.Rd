@@ -87,7 +87,11 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   subset afresh (the mean, the QR factors of the centred subset, every unit's
   distance) and its results are fixed to the last bit. \code{"update"}
   carries the fit from step to step by one rank-one change for every unit
-  that enters or leaves, with a fresh fit every 200 steps: its subsets are
+  that enters or leaves, and computes afresh at each step only the units
+  whose distance could have reached the subset's boundary (each change bounds
+  how far any distance can move), with a fresh fit of all units only where
+  the rounding of the carried fit asks for one: its cost grows about as
+  \eqn{n \log n}{n log n} rather than \eqn{n^2}{n^2}. Its subsets are
   those of the exact engine at every step (each step's boundary is checked
   against a bound on both engines' rounding, and a step the bound does not
   decide, such as a tie, a duplicate or a singular fit at the boundary, is
@@ -175,8 +179,17 @@ Memory: with \eqn{T = n - m_0 + 1}{T = n - m0 + 1} steps, the distances take
 many again while being shaped for R), the covariances \eqn{8 p^2 T} bytes and
 the other series \eqn{8 T} bytes each. A search of 20000 units on 5
 variables with the default monitors needs a few megabytes of results and
-about 2 MB of workspace. Large searches can be interrupted. The data may
-hold at most \eqn{2^{31} - 1}{2^31 - 1} values (\eqn{n p}{n p}).
+about 2 MB of workspace. Above \eqn{n T = 10^6}{n T = 1e6} cells the default
+monitors keep the boundary series, means, covariances and determinants of
+every step, and neither the distances nor the membership of the units (about
+\eqn{8 T (p (p + 3) / 2 + 5)}{8 T (p (p + 3) / 2 + 5)} bytes: 160 MB at
+\eqn{n = 10^6}{n = 1e6}, \eqn{p = 5}{p = 5}); a default analysis of
+\eqn{10^6}{1e6} units on 5 variables takes some minutes. Large searches can
+be interrupted (Ctrl-C stops the updating engine within a step), and with
+\code{options(forwardsearch.progress = TRUE)}, the default in interactive
+sessions, the updating engine reports on the console, after two seconds and
+at most once a second, the step it has reached and the time left. The data
+may hold at most \eqn{2^{31} - 1}{2^31 - 1} values (\eqn{n p}{n p}).
 }
 \section{Extreme magnitudes}{
 Data far from 1, or whose spread is tiny against their level, are searched

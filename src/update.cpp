@@ -127,6 +127,7 @@ int heapPop(Heap &h) {
 struct Search {
     int n, p, m;
     const double *x; // n x p data, column-major
+    double *rows;    // the data by rows (p x n): one unit's values in one cache line
     char *inside;    // n, 1 for the subset's units
     wide *mean;      // p, subset mean
     wide *scatter;   // p x p, sum of squared deviations from the mean
@@ -212,10 +213,11 @@ double stateError(const Search &s) {
 // cholD and the mean meanD: unit i's q afresh, accurate to rounding
 // relative to q itself.
 double freshQ(const Search &s, const double *meanD, const double *cholD, int i) {
-    const int n = s.n, p = s.p;
+    const int p = s.p;
+    const double *unit = s.rows + static_cast<std::ptrdiff_t>(i) * p;
     double q = 0.0;
     for (int j = 0; j < p; j++) {
-        double e = s.x[i + static_cast<std::ptrdiff_t>(j) * n] - meanD[j];
+        double e = unit[j] - meanD[j];
         for (int k = 0; k < j; k++)
             e = e - cholD[j + k * p] * s.row[k];
         s.row[j] = e / cholD[j + j * p];
@@ -436,6 +438,15 @@ void exactOrder(int n, const double *dist, double *values, int *order) {
     rsort_with_index(values, order, n);
 }
 
+// Whether units a and b have the same values.
+bool sameRow(const double *x, int n, int p, int a, int b) {
+    for (int j = 0; j < p; j++)
+        if (!(x[a + static_cast<std::ptrdiff_t>(j) * n] ==
+              x[b + static_cast<std::ptrdiff_t>(j) * n]))
+            return false;
+    return true;
+}
+
 // An array of `count` wide values from R_alloc, which aligns for doubles
 // only: over-allocated and aligned here.
 wide *wideArray(int count) {
@@ -443,6 +454,24 @@ wide *wideArray(int count) {
     char *raw = R_alloc(static_cast<std::size_t>(count) * sizeof(wide) + align, 1);
     const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(raw) + align - 1) & ~(align - 1);
     return reinterpret_cast<wide *>(at);
+}
+
+// The units that enter (unit + 1) and leave (-(unit + 1)) the subset,
+// step after step: the subsets of every step in 4 bytes a change. The
+// buffer doubles when full (the old one is R's until the call returns).
+struct Moves {
+    int *value;
+    R_xlen_t size, capacity;
+};
+
+void record(Moves &moves, int value) {
+    if (moves.size == moves.capacity) {
+        int *wider = reinterpret_cast<int *>(R_alloc(2 * moves.capacity, sizeof(int)));
+        std::memcpy(wider, moves.value, moves.size * sizeof(int));
+        moves.value = wider;
+        moves.capacity *= 2;
+    }
+    moves.value[moves.size++] = value;
 }
 
 // Progress of a long search on R's console: after the first two seconds,
@@ -486,7 +515,9 @@ SEXP element(SEXP list, int k, SEXPTYPE type, R_xlen_t length) {
 // out as FStrelk's), sorted (the units by distance at m = n, 0-based), dist
 // (those distances ascending), center (the mean of all units) and counts
 // (steps computed exactly, fresh fits, rank-one changes, units computed
-// afresh outside fresh fits).
+// afresh outside fresh fits, steps replayed as FStrelk runs them), moves (the units that enter,
+// unit + 1, and leave, -(unit + 1), the subset, 1-based, step after step) and moveCounts (how many
+// of them from each step to the next).
 extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP monitorS, SEXP scaledS,
                                                   SEXP everyS, SEXP progressS) {
     const int n = Rf_nrows(xS);
@@ -509,7 +540,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     const char *names[] = {"distances",    "means",     "covariances", "determinants",
                            "membership",   "maxInside", "mthDistance", "minOutside",
                            "nextDistance", "sorted",    "dist",        "center",
-                           "counts",       ""};
+                           "counts",       "moves",     "moveCounts",  ""};
     SEXP out = PROTECT(Rf_mkNamed(VECSXP, names));
     double *distances = REAL(element(out, 0, REALSXP, flag[0] ? cells : 0));
     double *means = REAL(element(out, 1, REALSXP, flag[1] ? static_cast<R_xlen_t>(steps) * p : 0));
@@ -523,7 +554,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     int *sortedOut = INTEGER(element(out, 9, INTSXP, n));
     double *distOut = REAL(element(out, 10, REALSXP, n));
     double *centerOut = REAL(element(out, 11, REALSXP, p));
-    double *counts = REAL(element(out, 12, REALSXP, 4));
+    double *counts = REAL(element(out, 12, REALSXP, 5));
     if (flag[4])
         std::memset(membership, 0, cells * sizeof(int));
     if (flag[7])
@@ -543,6 +574,11 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     s.p = p;
     s.x = x;
     s.inside = R_alloc(n, 1);
+    s.rows = doubles(np);
+    for (int j = 0; j < p; j++)
+        for (int i = 0; i < n; i++)
+            s.rows[static_cast<std::ptrdiff_t>(i) * p + j] =
+                x[i + static_cast<std::ptrdiff_t>(j) * n];
     s.mean = wideArray(p);
     s.scatter = wideArray(p * p);
     s.chol = wideArray(p * p);
@@ -564,6 +600,14 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     // subset should the next step be computed exactly.
     double *previousMean = doubles(p);
     double *previousChol = doubles(p * p);
+    Bounds previousBounds = {0.0, 0.0, 0.0, 0.0, 0.0};
+    double *values = doubles(n);
+    // FStrelk's order of the subset of size checkpointSize at the last step
+    // computed exactly (or the start), from which it can be replayed.
+    int *checkpoint = ints(n);
+    int checkpointSize = m0;
+    std::memcpy(checkpoint, start, m0 * sizeof(int));
+    double replayed = 0;
     // The exact step's work and its order of the subset.
     double *subsetData = doubles(np);
     double *centered = doubles(np);
@@ -578,6 +622,13 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     int *band = ints(n);
     int *entering = ints(n);
     int *leaving = ints(n);
+    char *nextInside = R_alloc(n, 1);
+    Moves moves;
+    moves.capacity = std::max(n, 16);
+    moves.value = ints(moves.capacity);
+    moves.size = 0;
+    int *moveCounts = INTEGER(element(out, 14, INTSXP, steps));
+    std::memset(moveCounts, 0, steps * sizeof(int));
 
     double maxNorm = 0.0;
     for (int j = 0; j < p; j++) {
@@ -789,6 +840,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             // before the changes.
             std::memcpy(previousMean, s.meanD, p * sizeof(double));
             std::memcpy(previousChol, s.cholD, p * p * sizeof(double));
+            previousBounds = b;
             const double grow = s.grow, shrink = s.shrink;
             const double driftUp = s.driftUp, driftDown = s.driftDown;
             orderKnown = false;
@@ -798,6 +850,11 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             for (int k = 0; k < nOut && usable; k++)
                 usable = change(s, leaving[k], false);
             changes += nIn + nOut;
+            for (int k = 0; k < nIn; k++)
+                record(moves, entering[k] + 1);
+            for (int k = 0; k < nOut; k++)
+                record(moves, -(leaving[k] + 1));
+            moveCounts[t] = nIn + nOut;
             if (usable) {
                 const double slope = b.slope, absolute = b.meanShift + b.meanShift2;
                 for (int k = 0; k < s.nCurrent; k++) {
@@ -824,11 +881,45 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             // last step's distances where that step was not exact.
             exactSteps++;
             if (!orderKnown) {
+                // FStrelk's order is its sort of the last step's distances,
+                // which this engine knows to its bounds only: the sort of its
+                // own is FStrelk's where every two neighbours in it are
+                // apart by more than their bounds, or are the same row
+                // (whose distances are equal in both engines). Elsewhere the
+                // steps since the last exact one are replayed as FStrelk
+                // runs them.
+                const double *q = previous;
                 for (int i = 0; i < n; i++)
-                    previous[i] =
-                        std::sqrt(std::max(freshQ(s, previousMean, previousChol, i), 0.0));
+                    values[i] = freshQ(s, previousMean, previousChol, i);
+                for (int i = 0; i < n; i++)
+                    previous[i] = std::sqrt(std::max(values[i], 0.0));
                 exactOrder(n, previous, scratch, rank);
-                std::memcpy(order, rank, m * sizeof(int));
+                const Bounds &pb = previousBounds;
+                auto bound = [&](double v) {
+                    return pb.relative * v + pb.shift * (1.0 + v) + pb.shift * pb.shift +
+                           pb.slope * v + pb.meanShift + pb.meanShift2;
+                };
+                bool certain = true;
+                for (int k = 1; k < n && certain; k++) {
+                    const int a = rank[k - 1], c = rank[k];
+                    if (q[a] == q[c])
+                        certain = sameRow(x, n, p, a, c);
+                    else
+                        certain = values[a] + bound(values[a]) < values[c] - bound(values[c]);
+                }
+                if (certain) {
+                    std::memcpy(order, rank, m * sizeof(int));
+                } else {
+                    for (int size = checkpointSize; size < m; size++) {
+                        double unused = 0.0;
+                        exactStep(x, n, p, checkpoint, size, scaled, dist, center, covariance,
+                                  &unused, subsetData, centered, scratch, qrWork);
+                        exactOrder(n, dist, scratch, rank);
+                        std::memcpy(checkpoint, rank, (size + 1) * sizeof(int));
+                        replayed++;
+                    }
+                    std::memcpy(order, checkpoint, m * sizeof(int));
+                }
             }
             double determinant = 0.0;
             exactStep(x, n, p, order, m, scaled, dist, center, covariance, &determinant, subsetData,
@@ -871,6 +962,19 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
                 break;
             std::memcpy(order, rank, needed * sizeof(int));
             orderKnown = true;
+            std::memcpy(checkpoint, order, needed * sizeof(int));
+            checkpointSize = needed;
+            std::memset(nextInside, 0, n);
+            for (int k = 0; k < needed; k++)
+                nextInside[order[k]] = 1;
+            const R_xlen_t before = moves.size;
+            for (int i = 0; i < n; i++)
+                if (nextInside[i] && !s.inside[i])
+                    record(moves, i + 1);
+            for (int i = 0; i < n; i++)
+                if (!nextInside[i] && s.inside[i])
+                    record(moves, -(i + 1));
+            moveCounts[t] = static_cast<int>(moves.size - before);
             std::memset(s.inside, 0, n);
             for (int k = 0; k < needed; k++)
                 s.inside[order[k]] = 1;
@@ -907,6 +1011,9 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     counts[1] = refreshes;
     counts[2] = changes;
     counts[3] = s.touched;
+    counts[4] = replayed;
+    int *movesOut = INTEGER(element(out, 13, INTSXP, moves.size));
+    std::memcpy(movesOut, moves.value, moves.size * sizeof(int));
     UNPROTECT(1);
     return out;
 }

@@ -55,3 +55,42 @@ test_that("rows tie by their exact values as a row-by-row comparison finds", {
     expect_identical(forwardsearch:::tie_groups(matrix(c(3, -0, 0, 3 + 1e-15), 4)),
                      c(1L, 2L, 2L, 4L))
 })
+
+test_that("the updating engine's moves rebuild the exact engine's subset at every step", {
+    set.seed(24)
+    # A shifted cluster makes units leave the subset; integer data make
+    # exact steps, whose moves are found by comparing subsets.
+    shifted <- rbind(matrix(rnorm(500 * 3), 500), matrix(rnorm(80 * 3, mean = 3), 80))
+    integers <- matrix(as.double(sample(0:3, 400 * 3, replace = TRUE)), 400)
+    for (x in list(shifted, integers)) {
+        start <- sample(nrow(x), 10)
+        exact <- unname(engine(x, start, monitor = "membership")$membership == 1L)
+        upd <- forwardsearch:::run_update_search(x, as.integer(start), monitor = "nextDistance")
+        search <- list(n = nrow(x), start = start, moves = upd$moves, data = x)
+        m <- seq.int(10L, nrow(x))
+        expect_identical(unname(forwardsearch:::subsets_from_moves(search, m)), exact)
+        expect_true(any(!upd$moves$entered))
+        # Any order of the sizes asked for.
+        expect_identical(unname(forwardsearch:::subsets_from_moves(search, c(300L, 12L, 300L))),
+                         exact[, c(291L, 3L, 291L)])
+    }
+})
+
+test_that("a search's subsets come as a long table at chosen steps", {
+    set.seed(25)
+    x <- matrix(rnorm(300 * 2), 300)
+    upd <- fs_search(x, engine = "update", monitor = c("minOutside", "nextDistance"))
+    exact <- fs_search(x, engine = "exact", monitor = fs_monitor())
+    expect_null(upd$membership)
+    for (fit in list(upd, exact)) {
+        long <- as.data.frame(fit, what = "subsets", m = c(160, 250))
+        expect_identical(names(long), c("m", "unit", "name"))
+        expect_identical(long$unit[long$m == 250], unname(which(exact$membership[, "250"])))
+        expect_identical(nrow(long), 410L)
+    }
+    # By default every step up to n = 5000.
+    expect_identical(nrow(as.data.frame(upd, what = "subsets")), sum(exact$membership))
+    expect_error(as.data.frame(upd, what = "subsets", m = 2), "'m' must hold subset sizes")
+    expect_identical(forwardsearch:::default_subset_steps(20000L, 2000:20000, 5432L),
+                     c(2000L, seq(2100L, 5400L, 100L), 5427:5437, seq(5500L, 20000L, 100L)))
+})
