@@ -32,7 +32,8 @@ engine_promise <- function(engine) {
 # run_search() through the updating engine: the same list, 'counts' (steps
 # computed exactly, fresh fits, rank-one changes, units whose distance was
 # computed afresh outside fresh fits, steps replayed by the exact engine's
-# arithmetic to learn its order of a subset) and 'moves', the units entering and
+# arithmetic to learn its order of a subset, steps whose boundary only the
+# exact engine's own rounding could have decided otherwise) and 'moves', the units entering and
 # leaving the subset at every step (subset_moves()).
 # Progress is reported on the console (after two seconds, at most once a
 # second, with the time left) where the option forwardsearch.progress is
@@ -47,6 +48,6 @@ run_update_search <- function(x, start, monitor = monitor_names, scaled = FALSE,
                  PACKAGE = "forwardsearch")
     c(shaped_monitors(out, flags, x, length(start), scaled),
       list(sorted = 1L + out$sorted, dist = out$dist, center = out$center,
-           counts = stats::setNames(out$counts, c("exact", "fresh", "changes", "touched", "replayed")),
+           counts = stats::setNames(out$counts, c("exact", "fresh", "changes", "touched", "replayed", "unproven")),
            moves = subset_moves(out$moves, out$moveCounts, length(start) + 1L)))
 }

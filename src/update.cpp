@@ -54,6 +54,11 @@ const wide nearlySingular = 1e-10L;
 // to, and reached only after some 10^5 changes on well conditioned data.
 const double stateErrorLimit = 1e-12;
 
+// Cells (n a step) that the steps computed as FStrelk computes them, their
+// replays and the checks of FStrelk's order may take in one search: some
+// thousands of steps at n = 10^5, some hundreds at 10^6.
+const double exactBudget = 2e8;
+
 // Growth of the intervals' factors past which they are reset by a fresh
 // fit, far from the double range.
 const double factorLimit = 1e100;
@@ -515,7 +520,8 @@ SEXP element(SEXP list, int k, SEXPTYPE type, R_xlen_t length) {
 // out as FStrelk's), sorted (the units by distance at m = n, 0-based), dist
 // (those distances ascending), center (the mean of all units) and counts
 // (steps computed exactly, fresh fits, rank-one changes, units computed
-// afresh outside fresh fits, steps replayed as FStrelk runs them), moves (the units that enter,
+// afresh outside fresh fits, steps replayed as FStrelk runs them, steps
+// decided past the budget of exact computation), moves (the units that enter,
 // unit + 1, and leave, -(unit + 1), the subset, 1-based, step after step) and moveCounts (how many
 // of them from each step to the next).
 extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP monitorS, SEXP scaledS,
@@ -554,7 +560,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     int *sortedOut = INTEGER(element(out, 9, INTSXP, n));
     double *distOut = REAL(element(out, 10, REALSXP, n));
     double *centerOut = REAL(element(out, 11, REALSXP, p));
-    double *counts = REAL(element(out, 12, REALSXP, 5));
+    double *counts = REAL(element(out, 12, REALSXP, 6));
     if (flag[4])
         std::memset(membership, 0, cells * sizeof(int));
     if (flag[7])
@@ -607,7 +613,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     int *checkpoint = ints(n);
     int checkpointSize = m0;
     std::memcpy(checkpoint, start, m0 * sizeof(int));
-    double replayed = 0;
+    double replayed = 0, unproven = 0, exactCells = 0;
     // The exact step's work and its order of the subset.
     double *subsetData = doubles(np);
     double *centered = doubles(np);
@@ -789,12 +795,81 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
                 decided = true;
                 break;
             }
-            if (fresh)
+            // A fresh fit narrows the bound only where this engine's own
+            // rounding is a fair part of it; FStrelk's own part grows with m.
+            if (fresh || stateError(s) < 0.01 * b.slope)
                 break;
             usable = refresh(s, maxNorm);
             fresh = true;
             sinceFresh = 0;
             refreshes++;
+        }
+
+        if (!decided) {
+            // The step goes to FStrelk's own computation, with the subset in
+            // FStrelk's order. Where the last step was not exact, that order
+            // is FStrelk's sort of the last step's distances, which this
+            // engine knows to its bounds only: its own sort is FStrelk's
+            // where every two neighbours in it are apart by more than their
+            // bounds, or are the same row (equal in both engines); elsewhere
+            // the steps since the last exact one are replayed as FStrelk
+            // runs them. All this costs n a step, within exactBudget cells;
+            // past it the step is decided by this engine's own distances
+            // (FStrelk's rounding alone could then decide otherwise).
+            bool haveOrder = orderKnown;
+            if (!haveOrder && exactCells + n <= exactBudget) {
+                exactCells += n;
+                const double *q = previous;
+                for (int i = 0; i < n; i++)
+                    values[i] = freshQ(s, previousMean, previousChol, i);
+                for (int i = 0; i < n; i++)
+                    previous[i] = std::sqrt(std::max(values[i], 0.0));
+                exactOrder(n, previous, scratch, rank);
+                const Bounds &pb = previousBounds;
+                auto bound = [&](double v) {
+                    return pb.relative * v + pb.shift * (1.0 + v) + pb.shift * pb.shift +
+                           pb.slope * v + pb.meanShift + pb.meanShift2;
+                };
+                bool certain = true;
+                for (int k = 1; k < m && certain; k++) {
+                    const int a = rank[k - 1], c = rank[k];
+                    if (q[a] == q[c])
+                        certain = sameRow(x, n, p, a, c);
+                    else
+                        certain = values[a] + bound(values[a]) < values[c] - bound(values[c]);
+                }
+                if (certain) {
+                    std::memcpy(order, rank, m * sizeof(int));
+                    haveOrder = true;
+                } else if (exactCells + static_cast<double>(m - checkpointSize) * n <=
+                           exactBudget) {
+                    for (int size = checkpointSize; size < m; size++) {
+                        double unused = 0.0;
+                        exactStep(x, n, p, checkpoint, size, scaled, dist, center, covariance,
+                                  &unused, subsetData, centered, scratch, qrWork);
+                        exactOrder(n, dist, scratch, rank);
+                        std::memcpy(checkpoint, rank, (size + 1) * sizeof(int));
+                        replayed++;
+                        exactCells += n;
+                    }
+                    std::memcpy(order, checkpoint, m * sizeof(int));
+                    haveOrder = true;
+                }
+            }
+            if (!haveOrder) {
+                unproven++;
+                if (usable && inMax >= 0 && outMin >= 0 && m < n) {
+                    decided = true;
+                } else {
+                    // No selection to go by: FStrelk's step in this engine's
+                    // order of the subset.
+                    for (int i = 0; i < n; i++)
+                        previous[i] =
+                            std::sqrt(std::max(freshQ(s, previousMean, previousChol, i), 0.0));
+                    exactOrder(n, previous, scratch, rank);
+                    std::memcpy(order, rank, m * sizeof(int));
+                }
+            }
         }
 
         if (decided) {
@@ -880,47 +955,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             // FStrelk's own step, with the subset in its order: that of the
             // last step's distances where that step was not exact.
             exactSteps++;
-            if (!orderKnown) {
-                // FStrelk's order is its sort of the last step's distances,
-                // which this engine knows to its bounds only: the sort of its
-                // own is FStrelk's where every two neighbours in it are
-                // apart by more than their bounds, or are the same row
-                // (whose distances are equal in both engines). Elsewhere the
-                // steps since the last exact one are replayed as FStrelk
-                // runs them.
-                const double *q = previous;
-                for (int i = 0; i < n; i++)
-                    values[i] = freshQ(s, previousMean, previousChol, i);
-                for (int i = 0; i < n; i++)
-                    previous[i] = std::sqrt(std::max(values[i], 0.0));
-                exactOrder(n, previous, scratch, rank);
-                const Bounds &pb = previousBounds;
-                auto bound = [&](double v) {
-                    return pb.relative * v + pb.shift * (1.0 + v) + pb.shift * pb.shift +
-                           pb.slope * v + pb.meanShift + pb.meanShift2;
-                };
-                bool certain = true;
-                for (int k = 1; k < n && certain; k++) {
-                    const int a = rank[k - 1], c = rank[k];
-                    if (q[a] == q[c])
-                        certain = sameRow(x, n, p, a, c);
-                    else
-                        certain = values[a] + bound(values[a]) < values[c] - bound(values[c]);
-                }
-                if (certain) {
-                    std::memcpy(order, rank, m * sizeof(int));
-                } else {
-                    for (int size = checkpointSize; size < m; size++) {
-                        double unused = 0.0;
-                        exactStep(x, n, p, checkpoint, size, scaled, dist, center, covariance,
-                                  &unused, subsetData, centered, scratch, qrWork);
-                        exactOrder(n, dist, scratch, rank);
-                        std::memcpy(checkpoint, rank, (size + 1) * sizeof(int));
-                        replayed++;
-                    }
-                    std::memcpy(order, checkpoint, m * sizeof(int));
-                }
-            }
+            exactCells += n;
             double determinant = 0.0;
             exactStep(x, n, p, order, m, scaled, dist, center, covariance, &determinant, subsetData,
                       centered, scratch, qrWork);
@@ -1012,6 +1047,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     counts[2] = changes;
     counts[3] = s.touched;
     counts[4] = replayed;
+    counts[5] = unproven;
     int *movesOut = INTEGER(element(out, 13, INTSXP, moves.size));
     std::memcpy(movesOut, moves.value, moves.size * sizeof(int));
     UNPROTECT(1);
