@@ -158,6 +158,7 @@ shape_search <- function(run, x, begin, monitors, start_size) {
                    nextDistance = named(run$nextDistance, inner),
                    final_order = run$sorted, singular = run$singular,
                    unjudged = run$unjudged, ties = tie_groups(x), moves = run$moves,
+                   engine_counts = run$counts,
                    omitted = monitors$omitted),
               class = "fs_search")
 }
@@ -184,7 +185,9 @@ print.fs_search <- function(x, ...) {
                mcd = "closest to the MCD fit", random = "drawn at random"), "\n", sep = "")
     cat("Steps: m = ", x$m0, " ... ", x$n, "\n", sep = "")
     if (!is.null(x$engine))
-        cat(strwrap(paste0("Engine: ", engine_promise(x$engine))), sep = "\n")
+        cat(strwrap(paste0("Engine: ", engine_promise(x$engine,
+                                                      sum(x$engine_counts["unproven"])))),
+            sep = "\n")
     if (length(x$na.action))
         cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
                            " (", format_rows(names(x$na.action)), ")")), sep = "\n")

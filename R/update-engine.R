@@ -21,13 +21,22 @@ resolve_engine <- function(engine, n) {
     if (n <= auto_exact_units) "exact" else "update"
 }
 
-# What the results of each engine are held to, for print().
-engine_promise <- function(engine) {
+# What the results of each engine are held to, for print(); 'unproven' the
+# updating engine's steps whose boundary lay within the exact engine's own
+# rounding bound, past its budget of exact computation.
+engine_promise <- function(engine, unproven = 0) {
     switch(engine,
            exact = "exact engine (results fixed to the bit)",
-           update = paste("updating engine (subsets identical to the exact engine's at",
-                          "every step, distances within 1e-10 relative)"))
+           update = paste0("updating engine (subsets identical to the exact engine's at ",
+                           "every step", if (unproven > 0) paste0(
+                               " but ", plural(unproven, "step"), " whose boundary lay ",
+                               "within the exact engine's own rounding, chosen there by the ",
+                               "updating engine's distances"),
+                           ", distances within 1e-10 relative)"))
 }
+
+# The names of the updating engine's counts.
+update_count_names <- c("exact", "fresh", "changes", "touched", "replayed", "unproven")
 
 # run_search() through the updating engine: the same list, 'counts' (steps
 # computed exactly, fresh fits, rank-one changes, units whose distance was
@@ -48,6 +57,6 @@ run_update_search <- function(x, start, monitor = monitor_names, scaled = FALSE,
                  PACKAGE = "forwardsearch")
     c(shaped_monitors(out, flags, x, length(start), scaled),
       list(sorted = 1L + out$sorted, dist = out$dist, center = out$center,
-           counts = stats::setNames(out$counts, c("exact", "fresh", "changes", "touched", "replayed", "unproven")),
+           counts = stats::setNames(out$counts, update_count_names),
            moves = subset_moves(out$moves, out$moveCounts, length(start) + 1L)))
 }
