@@ -133,8 +133,13 @@ maybe_flat <- function(S, determinants, steps, p) {
     !is.finite(log_ratio) | log_ratio <= log(100 * exact_fit_tolerance) + p * log(p)
 }
 
-# One string per row of x, equal for equal rows.
-row_keys <- function(x) do.call(paste, c(as.data.frame(x), sep = "\r"))
+# One key per row of x, equal for rows of equal values: the first row
+# identical to it (tie_groups(), one sort, where a string per row takes
+# seconds at n = 10^6).
+row_keys <- function(x) {
+    first <- tie_groups(x)
+    if (is.null(first)) seq_len(nrow(x)) else first
+}
 
 # Whether the data take few distinct values: columns with at most
 # few_values of them, or at most n / tie_multiplicity distinct rows.

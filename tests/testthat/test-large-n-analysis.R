@@ -94,3 +94,10 @@ test_that("a search's subsets come as a long table at chosen steps", {
     expect_identical(forwardsearch:::default_subset_steps(20000L, 2000:20000, 5432L),
                      c(2000L, seq(2100L, 5400L, 100L), 5427:5437, seq(5500L, 20000L, 100L)))
 })
+
+test_that("print says at how many steps the updating engine chose by its own distances", {
+    promise <- forwardsearch:::engine_promise
+    expect_match(promise("update"), "identical to the exact engine's at every step, distances")
+    expect_match(promise("update", 3),
+                 "every step but 3 steps whose boundary lay within the exact engine's own rounding")
+})
