@@ -13,6 +13,9 @@ x <- matrix(rnorm(as.double(n) * p), n, p)
 elapsed <- system.time(fit <- suppressMessages(fs_search(x)))[["elapsed"]]
 status <- readLines("/proc/self/status")
 peak <- as.numeric(sub("[^0-9]*([0-9]+).*", "\\1", grep("^VmHWM", status, value = TRUE))) / 1024
-cat(sprintf("analysis n = %d p = %d engine = %s: %.2f s, peak %.0f MB, signal %s, %d declared\n",
+counts <- fit$engine_counts
+cat(sprintf(paste("analysis n = %d p = %d engine = %s: %.2f s, peak %.0f MB, signal %s,",
+                  "%d declared; %s\n"),
             n, p, fit$engine, elapsed, peak, format(fit$outliers$signal),
-            length(fit$outliers$units)))
+            length(fit$outliers$units),
+            if (is.null(counts)) "" else paste(names(counts), counts, sep = " ", collapse = ", ")))

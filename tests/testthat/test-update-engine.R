@@ -135,7 +135,7 @@ test_that("a long updating search reports its progress once a second, with the t
     skip_unless_slow()
     set.seed(15)
     # Some seconds: the progress starts after two.
-    x <- matrix(rnorm(400000 * 5), 400000)
+    x <- matrix(rnorm(100000 * 5), 100000)
     old <- options(forwardsearch.progress = TRUE)
     on.exit(options(old))
     started <- Sys.time()
@@ -143,7 +143,7 @@ test_that("a long updating search reports its progress once a second, with the t
     seconds <- as.numeric(Sys.time() - started, units = "secs")
     lines <- strsplit(paste(out, collapse = "\n"), "\r")[[1L]]
     lines <- lines[nzchar(trimws(lines))]
-    expect_true(all(grepl("^forward search: m = [0-9]+ of 400000, about [0-9]+ s left", lines)))
+    expect_true(all(grepl("^forward search: m = [0-9]+ of 100000, about [0-9]+ s left", lines)))
     expect_gte(length(lines), 1L)
     expect_lte(length(lines), ceiling(seconds))
     options(forwardsearch.progress = FALSE)
