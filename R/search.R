@@ -192,9 +192,12 @@ print.fs_search <- function(x, ...) {
         cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
                            " (", format_rows(names(x$na.action)), ")")), sep = "\n")
     if (length(x$omitted$omitted))
-        cat("Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
-            " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them\n",
-            sep = "")
+        cat(strwrap(paste0(
+            "Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
+            " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them",
+            if (!is.null(x$moves)) paste0("; the subsets are kept as the units that enter and ",
+                                          "leave (as.data.frame(what = \"subsets\"))"))),
+            sep = "\n")
     if (!is.null(x$singular))
         cat(strwrap(paste0("Singular: ", describe_singular(x$singular, length(x$m)))),
             sep = "\n")

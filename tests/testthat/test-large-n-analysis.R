@@ -101,3 +101,12 @@ test_that("print says at how many steps the updating engine chose by its own dis
     expect_match(promise("update", 3),
                  "every step but 3 steps whose boundary lay within the exact engine's own rounding")
 })
+
+test_that("print says where the subsets of an updating search are kept", {
+    set.seed(26)
+    x <- matrix(rnorm(2500 * 2), 2500)
+    fit <- suppressMessages(fs_search(x))
+    expect_identical(fit$engine, "update")
+    expect_match(paste(capture.output(print(fit)), collapse = " "),
+                 "the subsets are kept as the units that enter and leave")
+})
