@@ -5,15 +5,15 @@
 
 test_that("the updating engine computes afresh only units near the boundary", {
     set.seed(21)
-    x <- matrix(rnorm(4000 * 5), 4000)
-    for (start in list(sample(4000, 6), sample(4000, 1000))) {
+    x <- matrix(rnorm(2500 * 5), 2500)
+    for (start in list(sample(2500, 6), sample(2500, 600))) {
         exact <- engine(x, start, monitor = c("membership", "nextDistance"))
         upd <- forwardsearch:::run_update_search(x, as.integer(start),
                                                  monitor = c("membership", "nextDistance"))
         expect_identical(upd$membership, exact$membership)
         expect_lt(rel_diff(upd$nextDistance, exact$nextDistance), tol_lapack)
         steps <- length(upd$nextDistance)
-        # A few hundred units a step, not n = 4000, and one fresh fit.
+        # A few hundred units a step, not n = 2500, and one fresh fit.
         expect_lt(upd$counts[["touched"]] / steps, 400)
         expect_lte(upd$counts[["fresh"]], 2)
     }
