@@ -99,23 +99,47 @@ flat_steps <- function(search, h) {
     m <- search$m
     flat <- if (!is.null(search$singular)) search$singular$m[search$singular$m >= h]
     S <- search$covariances
-    if (!is.null(S) && search$p > 1L) {
-        for (t in which(m >= h & !(m %in% flat))) {
+    p <- search$p
+    if (!is.null(S) && p > 1L) {
+        steps <- which(m >= h & !(m %in% flat))
+        steps <- steps[maybe_flat(S, search$determinants, steps, p)]
+        for (t in steps) {
             # On the user's scale a covariance may overflow or underflow
             # (see to_safe_scale()): such a step is not judged.
             corr <- suppressWarnings(stats::cov2cor(S[, , t]))
             if (!all(is.finite(corr)))
                 next
             values <- eigen(corr, symmetric = TRUE, only.values = TRUE)$values
-            if (!(values[search$p] > exact_fit_tolerance * values[1L]))
+            if (!(values[p] > exact_fit_tolerance * values[1L]))
                 flat <- c(flat, m[t])
         }
     }
     sort(unique(flat))
 }
 
-# One string per row of x, equal for equal rows.
-row_keys <- function(x) do.call(paste, c(as.data.frame(x), sep = "\r"))
+# Which of the steps 'steps' of the p x p x T covariances S may have a
+# correlation eigenvalue ratio at most exact_fit_tolerance, from their
+# determinants (NULL: all may). The correlation's eigenvalues add up to p,
+# so such a step has det(corr) = det(S) / prod(diag(S)) at most
+# exact_fit_tolerance p^p; a factor of 100 covers the determinant's
+# rounding. One eigen decomposition per step otherwise takes most of the
+# rule's time at large n.
+maybe_flat <- function(S, determinants, steps, p) {
+    if (is.null(determinants) || !length(steps))
+        return(rep(TRUE, length(steps)))
+    at <- rep((steps - 1) * p * p, each = p) + seq.int(1, p * p, by = p + 1L)
+    log_diag <- colSums(matrix(log(S[at]), p))
+    log_ratio <- log(determinants[steps]) - log_diag
+    !is.finite(log_ratio) | log_ratio <= log(100 * exact_fit_tolerance) + p * log(p)
+}
+
+# One key per row of x, equal for rows of equal values: the first row
+# identical to it (tie_groups(), one sort, where a string per row takes
+# seconds at n = 10^6).
+row_keys <- function(x) {
+    first <- tie_groups(x)
+    if (is.null(first)) seq_len(nrow(x)) else first
+}
 
 # Whether the data take few distinct values: columns with at most
 # few_values of them, or at most n / tie_multiplicity distinct rows.

@@ -157,7 +157,8 @@ shape_search <- function(run, x, begin, monitors, start_size) {
                    minOutside = named(run$minOutside, inner),
                    nextDistance = named(run$nextDistance, inner),
                    final_order = run$sorted, singular = run$singular,
-                   unjudged = run$unjudged, ties = tie_groups(x),
+                   unjudged = run$unjudged, ties = tie_groups(x), moves = run$moves,
+                   engine_counts = run$counts,
                    omitted = monitors$omitted),
               class = "fs_search")
 }
@@ -184,14 +185,19 @@ print.fs_search <- function(x, ...) {
                mcd = "closest to the MCD fit", random = "drawn at random"), "\n", sep = "")
     cat("Steps: m = ", x$m0, " ... ", x$n, "\n", sep = "")
     if (!is.null(x$engine))
-        cat(strwrap(paste0("Engine: ", engine_promise(x$engine))), sep = "\n")
+        cat(strwrap(paste0("Engine: ", engine_promise(x$engine,
+                                                      sum(x$engine_counts["unproven"])))),
+            sep = "\n")
     if (length(x$na.action))
         cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
                            " (", format_rows(names(x$na.action)), ")")), sep = "\n")
     if (length(x$omitted$omitted))
-        cat("Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
-            " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them\n",
-            sep = "")
+        cat(strwrap(paste0(
+            "Not kept, to save memory: ", paste(x$omitted$omitted, collapse = " and "),
+            " (", format_bytes(x$omitted$bytes), "); monitor = fs_monitor() keeps them",
+            if (!is.null(x$moves)) paste0("; the subsets are kept as the units that enter and ",
+                                          "leave (as.data.frame(what = \"subsets\"))"))),
+            sep = "\n")
     if (!is.null(x$singular))
         cat(strwrap(paste0("Singular: ", describe_singular(x$singular, length(x$m)))),
             sep = "\n")
@@ -249,10 +255,14 @@ print.summary.fs_search <- function(x, ...) {
 }
 
 # what = "boundary": the boundary series by m; "distances": every unit's
-# distance at every step, in long form.
+# distance at every step, in long form; "subsets": the units of the subsets
+# of sizes m (by default default_subset_steps()), in long form.
 as.data.frame.fs_search <- function(x, row.names = NULL, optional = FALSE,
-                                    what = c("boundary", "distances"), ...) {
-    what <- check_choice(what, c("boundary", "distances"), "what")
+                                    what = c("boundary", "distances", "subsets"), m = NULL,
+                                    ...) {
+    what <- check_choice(what, c("boundary", "distances", "subsets"), "what")
+    if (what == "subsets")
+        return(subsets_frame(x, m, row.names))
     if (what == "distances") {
         d <- monitored_statistic(x, "distances")
         return(data.frame(unit = rep(seq_len(x$n), ncol(d)),
@@ -283,4 +293,35 @@ monitored_statistic <- function(x, what) {
     again <- searched_statistic(x$data, x$start, x$scaled, what)
     dimnames(again) <- list(rownames(x$data), x$m)
     again
+}
+
+# The long form of the subsets of x at the sizes m (NULL: the default steps).
+subsets_frame <- function(x, m, row.names) {
+    signal <- if (!is.null(x$outliers)) x$outliers$signal else NA
+    m <- if (is.null(m)) default_subset_steps(x$n, x$m, signal)
+         else check_steps_in(m, x$m)
+    inside <- search_subsets(x, m)
+    where <- which(inside, arr.ind = TRUE)
+    data.frame(m = m[where[, 2L]], unit = where[, 1L], name = rownames(x$data)[where[, 1L]],
+               row.names = row.names, stringsAsFactors = FALSE)
+}
+
+# The subsets of sizes m of a search as an n x length(m) logical matrix:
+# from the monitored membership, else from the updating engine's moves,
+# else from a search again.
+search_subsets <- function(x, m) {
+    t <- m - x$m0 + 1L
+    if (!is.null(x$membership))
+        return(unname(x$membership[, t, drop = FALSE]))
+    if (!is.null(x$moves))
+        return(unname(subsets_from_moves(x, m)))
+    unname(monitored_statistic(x, "membership")[, t, drop = FALSE])
+}
+
+# 'm' checked to be whole subset sizes among 'sizes'.
+check_steps_in <- function(m, sizes) {
+    if (!is.numeric(m) || !length(m) || anyNA(m) || any(!(m %in% sizes)))
+        stop("'m' must hold subset sizes of the search, from ", sizes[1L], " to ",
+             sizes[length(sizes)], call. = FALSE)
+    as.integer(m)
 }

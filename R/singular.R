@@ -233,9 +233,21 @@ unjudged_entries <- function(fit, singular, x, start) {
 # copy before it); NULL when no two rows are identical. Rows compare by
 # their exact values (-0 as 0).
 tie_groups <- function(x) {
-    key <- apply(x + 0, 1L, function(r) paste(sprintf("%a", r), collapse = " "))
-    first <- match(key, key)
-    if (all(first == seq_along(first))) NULL else first
+    # Rows sorted by their values (x + 0 turns -0 into 0) put identical rows
+    # next to each other, the first of each run being the first of its
+    # group (order() is stable): n log n, where keys of one string a row
+    # take seconds at n = 10^6.
+    x <- x + 0
+    n <- nrow(x)
+    sorted <- do.call(order, unname(lapply(seq_len(ncol(x)), function(j) x[, j])))
+    y <- x[sorted, , drop = FALSE]
+    same <- if (n > 1L) rowSums(y[-1L, , drop = FALSE] != y[-n, , drop = FALSE]) == 0 else logical()
+    if (!any(same))
+        return(NULL)
+    starts <- c(TRUE, !same)
+    first <- integer(n)
+    first[sorted] <- sorted[starts][cumsum(starts)]
+    first
 }
 
 # What the rule's verdict on a search rests on beyond the distances it read,

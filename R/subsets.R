@@ -101,14 +101,17 @@ subsets_at <- function(data, start, scaled, steps, fits = NULL) {
 }
 
 # Logical vector of the units in the subset of size m: from the monitored
-# membership, else recomputed from the fit of the step before, else from a
-# second search from the same start.
+# membership, else from the updating engine's moves, else recomputed from
+# the fit of the step before, else from a second search from the same
+# start.
 subset_at <- function(search, m) {
     t <- m - search$m0 + 1L
     if (!is.null(search$membership))
         return(unname(search$membership[, t]))
     if (m == search$m0)
         return(seq_len(search$n) %in% search$start)
+    if (!is.null(search$moves))
+        return(unname(subsets_from_moves(search, m)[, 1L]))
     inside <- recomputed_subset(search, m)
     if (!is.null(inside))
         return(inside)

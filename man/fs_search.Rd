@@ -20,7 +20,7 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
 \method{print}{fs_search}(x, ...)
 \method{summary}{fs_search}(object, ...)
 \method{as.data.frame}{fs_search}(x, row.names = NULL, optional = FALSE,
-              what = c("boundary", "distances"), ...)
+              what = c("boundary", "distances", "subsets"), m = NULL, ...)
 }
 \arguments{
 \item{x}{a numeric matrix or data frame, units in rows and variables in
@@ -87,18 +87,38 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   subset afresh (the mean, the QR factors of the centred subset, every unit's
   distance) and its results are fixed to the last bit. \code{"update"}
   carries the fit from step to step by one rank-one change for every unit
-  that enters or leaves, with a fresh fit every 200 steps: its subsets are
+  that enters or leaves, and computes afresh at each step only the units
+  whose distance could have reached the subset's boundary (each change bounds
+  how far any distance can move), with a fresh fit of all units only where
+  the rounding of the carried fit asks for one: its cost grows about as
+  \eqn{n \log n}{n log n} rather than \eqn{n^2}{n^2}. Its subsets are
   those of the exact engine at every step (each step's boundary is checked
   against a bound on both engines' rounding, and a step the bound does not
   decide, such as a tie, a duplicate or a singular fit at the boundary, is
   computed as the exact engine computes it), and its distances and other
   statistics agree with the exact engine's to 1e-10 relative, not to the
-  bit. \code{"auto"} (the default) runs the exact engine up to
+  bit. Where a step the bound does not decide follows steps of the
+  updating engine, the exact engine's order of the subset is its sort of
+  the last step's distances, which the updating engine knows to its bound:
+  where that bound leaves the order open (near ties between distinct rows)
+  the steps since the last exact one are replayed as the exact engine runs
+  them. That costs \eqn{n} a step, and the engine spends at most
+  \eqn{2 \times 10^8}{2e8} such cells in a search; past them (in practice
+  only from some \eqn{10^5}{1e5} units on, where the exact engine's own
+  worst-case rounding, growing with \eqn{m}, exceeds the gaps between
+  distances at the boundary at a few steps) such a step is chosen by the
+  updating engine's distances, and \code{print} says at how many steps.
+  \code{"auto"} (the default) runs the exact engine up to
   \eqn{n = 2000}{n = 2000} and the updating engine above. \code{print} says
   which ran, and the result keeps it as \code{engine}.}
 \item{object}{a result of \code{fs_search}.}
 \item{what}{for \code{as.data.frame}: \code{"boundary"} (the boundary
-  series by \eqn{m}) or \code{"distances"} (every distance, in long form).}
+  series by \eqn{m}), \code{"distances"} (every distance, in long form) or
+  \code{"subsets"} (the units of the subsets of sizes \code{m}, in long form).}
+\item{m}{for \code{as.data.frame} with \code{what = "subsets"}: the subset
+  sizes. By default every size up to \eqn{n = 5000}{n = 5000}; above it
+  the first and last, every multiple of 100 and the five sizes either side
+  of the outlier signal.}
 \item{row.names, optional, ...}{passed on or ignored.}
 }
 \details{
@@ -175,8 +195,17 @@ Memory: with \eqn{T = n - m_0 + 1}{T = n - m0 + 1} steps, the distances take
 many again while being shaped for R), the covariances \eqn{8 p^2 T} bytes and
 the other series \eqn{8 T} bytes each. A search of 20000 units on 5
 variables with the default monitors needs a few megabytes of results and
-about 2 MB of workspace. Large searches can be interrupted. The data may
-hold at most \eqn{2^{31} - 1}{2^31 - 1} values (\eqn{n p}{n p}).
+about 2 MB of workspace. Above \eqn{n T = 10^6}{n T = 1e6} cells the default
+monitors keep the boundary series, means, covariances and determinants of
+every step, and neither the distances nor the membership of the units (about
+\eqn{8 T (p (p + 3) / 2 + 5)}{8 T (p (p + 3) / 2 + 5)} bytes: 160 MB at
+\eqn{n = 10^6}{n = 1e6}, \eqn{p = 5}{p = 5}); a default analysis of
+\eqn{10^6}{1e6} units on 5 variables takes some minutes. Large searches can
+be interrupted (Ctrl-C stops the updating engine within a step), and with
+\code{options(forwardsearch.progress = TRUE)}, the default in interactive
+sessions, the updating engine reports on the console, after two seconds and
+at most once a second, the step it has reached and the time left. The data
+may hold at most \eqn{2^{31} - 1}{2^31 - 1} values (\eqn{n p}{n p}).
 }
 \section{Extreme magnitudes}{
 Data far from 1, or whose spread is tiny against their level, are searched
@@ -255,6 +284,13 @@ formed where the membership was not monitored and \eqn{n T > 4 \times 10^6}{n T 
 \code{ties} (\code{NULL} when no two rows of the data are identical, else,
 for each unit, the first unit whose row is identical to its own),
 \code{engine} (\code{"exact"} or \code{"update"}, the engine that ran),
+\code{moves} (updating engine: a data frame of every unit that entered,
+\code{entered = TRUE}, or left the subset, with the subset size \code{m}
+at which it did; 4 bytes a change, from which the subset of any step is
+rebuilt, as \code{as.data.frame(what = "subsets")} does),
+\code{engine_counts} (updating engine: steps computed exactly, fresh fits,
+rank-one changes, distances computed afresh, steps replayed, and steps
+chosen by its own distances past the budget of exact computation),
 \code{outliers} (the result of \code{\link{fs_outliers}} with its defaults,
 when \code{"minOutside"} is monitored and either \code{"membership"} is
 or \eqn{n \le 5000}{n <= 5000}), \code{data}, \code{na.action}
@@ -275,7 +311,9 @@ four boundary series by \eqn{m}; with \code{what = "distances"}, the
 distance of every unit at every step in long form, columns \code{unit}
 (1-based), \code{name} (the row name), \code{m} and \code{distance}
 (searching again for the distances when they were not monitored, as the
-distance plot does).
+distance plot does); with \code{what = "subsets"}, columns \code{m},
+\code{unit} and \code{name} of the units of each subset of size \code{m}
+(from the membership, else from \code{moves}, else from a search again).
 
 \code{summary} shows the boundary series at the eight steps from three
 before the signal of the outlier rule, or at the last eight steps when there
@@ -293,6 +331,7 @@ fit
 summary(fit)
 head(as.data.frame(fit))
 head(as.data.frame(fit, what = "distances"))
+head(as.data.frame(fit, what = "subsets", m = fit$n - 1))
 fs_search(iris[1:50, 1:4], start = "random", seed = 1)
 # rows with missing values left out, and said so
 air <- fs_search(airquality[, 1:4], na.action = na.omit)

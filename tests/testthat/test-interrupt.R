@@ -30,10 +30,14 @@ test_that("an interrupt stops a long search quickly and the session goes on", {
     expect_stopped_by_interrupt(session, function()
         forwardsearch:::run_search(x, 1:10, monitor = "nextDistance"))
     expect_identical(session$run(function() sum(dim(x))), 20005L)
-    # The updating engine: a few seconds.
+    # The updating engine: some seconds on 400000 units.
+    session$run(function() {
+        set.seed(2)
+        y <<- matrix(stats::rnorm(400000 * 5), 400000, 5)
+    })
     expect_stopped_by_interrupt(session, function()
-        forwardsearch:::run_update_search(x, 1:10, monitor = "nextDistance"))
-    expect_identical(session$run(function() sum(dim(x))), 20005L)
+        forwardsearch:::run_update_search(y, 1:10, monitor = "nextDistance"))
+    expect_identical(session$run(function() sum(dim(y))), 400005L)
 })
 
 test_that("an interrupt stops a long bisection envelope quickly and the session goes on", {

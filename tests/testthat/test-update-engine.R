@@ -134,7 +134,8 @@ test_that("the updating engine takes the exact engine's subsets at n = 10000", {
 test_that("a long updating search reports its progress once a second, with the time left", {
     skip_unless_slow()
     set.seed(15)
-    x <- matrix(rnorm(20000 * 5), 20000)
+    # Some seconds: the progress starts after two.
+    x <- matrix(rnorm(100000 * 5), 100000)
     old <- options(forwardsearch.progress = TRUE)
     on.exit(options(old))
     started <- Sys.time()
@@ -142,11 +143,24 @@ test_that("a long updating search reports its progress once a second, with the t
     seconds <- as.numeric(Sys.time() - started, units = "secs")
     lines <- strsplit(paste(out, collapse = "\n"), "\r")[[1L]]
     lines <- lines[nzchar(trimws(lines))]
-    expect_true(all(grepl("^forward search: m = [0-9]+ of 20000, about [0-9]+ s left", lines)))
+    expect_true(all(grepl("^forward search: m = [0-9]+ of 100000, about [0-9]+ s left", lines)))
     expect_gte(length(lines), 1L)
     expect_lte(length(lines), ceiling(seconds))
     options(forwardsearch.progress = FALSE)
     expect_identical(capture.output(fit <- update_engine(x[1:3000, ], 1:10,
                                                            monitor = "nextDistance")),
                      character())
+})
+
+test_that("the updating engine orders a subset as the exact engine where distinct rows nearly tie", {
+    # Rows (2, 1, 3) and (1, 2, 3) of integer data lie at distances equal
+    # but for rounding: which of them the exact engine takes at m = 25
+    # depends on its order of the subset, which the updating engine learns
+    # by replaying the exact engine's steps.
+    set.seed(24)
+    sample(580, 10)
+    x <- matrix(as.double(sample(0:3, 400 * 3, replace = TRUE)), 400)
+    start <- sample(400, 10)
+    counts <- expect_same_search(x, start, label = "near ties")
+    expect_gt(counts[["replayed"]], 0)
 })
