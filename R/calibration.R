@@ -158,7 +158,8 @@ simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluste
         seed <- sum(utf8ToInt(samples) * seq_along(utf8ToInt(samples))) %% .Machine$integer.max
         seeds <- simulation_seeds(nsim, as.integer(seed))
         backend <- rule_backend(cores, cluster)
-        announce_long_search(nsim * (search_seconds(n, p, p + 1L) + start_seconds(n, p, start)) /
+        announce_long_search(nsim * (search_seconds(n, p, p + 1L, engine) +
+                                     start_seconds(n, p, start)) /
                              max(1L, cluster_workers(backend$cluster, backend$cores)),
                              paste("The", nsim, "simulated searches of the envelopes"))
         series <- simulated_series(n, p, m0, seeds, start, scaled, backend$cores,

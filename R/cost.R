@@ -1,12 +1,16 @@
 # What a search costs, so that a long one can be announced: a single search
 # cannot report progress from inside the native code.
 
-# Seconds one search of n units on p variables from m0 units takes, about:
-# n (n - m0) (a + b p + c p^2), the cost of the n - m0 steps of O(n p^2)
-# solves and factorisations. Fitted to searches with no statistic monitored
-# (bench/RESULTS.md, reference BLAS, n = 2000 and 8000, p = 2 to 20); within
-# 20% of those timings.
-search_seconds <- function(n, p, m0) {
+# Seconds one search of n units on p variables from m0 units takes, about.
+# The exact engine: n (n - m0) (a + b p + c p^2), the cost of the n - m0
+# steps of O(n p^2) solves and factorisations, fitted to searches with no
+# statistic monitored (reference BLAS, n = 2000 and 8000, p = 2 to 20;
+# within 20%). The updating engine: (n - m0) p^2 1e-6 (1 + n / 3e5), some
+# hundred units recomputed a step, slowed as the data leave the caches
+# (n = 20000 to 300000, p = 5 and 10; within 30%).
+search_seconds <- function(n, p, m0, engine = "exact") {
+    if (engine == "update")
+        return((as.double(n) - m0) * p^2 * 1e-6 * (1 + n / 3e5))
     as.double(n) * (n - m0) * (8.9e-9 + 2.8e-9 * p + 6.7e-10 * p^2)
 }
 

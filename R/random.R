@@ -134,7 +134,7 @@ fs_random_starts <- function(x, k = 100, m0 = ncol(x) + 1L, scaled = FALSE, seed
                  else check_count(peak_from, "peak_from", min = m0, max = n - 2L)
     starts <- with_seed(seed, draw_starts(n, m0, k))
     safe <- to_safe_scale(x)
-    announce_long_search(k * search_seconds(n, p, m0) / min(workers, ceiling(k / chunk)),
+    announce_long_search(k * search_seconds(n, p, m0, engine) / min(workers, ceiling(k / chunk)),
                          paste("The", k, "searches of", n, "units on", p, "variables"))
     check <- ties_allow_constant_subsets(x, m0)
 

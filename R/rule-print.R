@@ -1,5 +1,9 @@
 # Printing the outlier rule's result and its trace.
 
+# The declared units named in print; beyond them a count (a search of 10^5
+# units may declare thousands).
+printed_outliers <- 100L
+
 # 'notes': whether to say which steps had singular fits and which rows were
 # left out for missing values (a search's own print says it already);
 # 'details': whether to show the trace's table. The doubts of x$notes are
@@ -26,7 +30,7 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
             length(x$units), if (length(doubts)) " declared outlying" else " outlying",
             if (added) paste0(" (", added, " by the final test)"),
             if (length(doubts)) ", with doubts:" else ":", "\n", sep = "")
-        cat(wrap_names(x$names), sep = "\n")
+        cat(wrap_names(x$names, max = printed_outliers), sep = "\n")
         print_notes(unit_numbering_note(x))
     }
     print_notes(doubts)

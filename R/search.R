@@ -70,7 +70,7 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
         if (!scaled && "minOutside" %in% monitors$monitor && inherits(envelope, "fs_envelope"))
             check_envelope(envelope, n, p, m0)
     }
-    announce_long_search(search_seconds(n, p, m0),
+    announce_long_search(search_seconds(n, p, m0, engine),
                          paste("The search of", n, "units on", p, "variables"))
     res <- shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled,
                                                 engine), x, begin, monitors, start_size)

@@ -39,10 +39,17 @@ plural <- function(k, word) paste(k, if (k == 1) word else paste0(word, "s"))
 
 # Names separated by commas and wrapped between names only, each line
 # indented; names holding a comma, a quote or space at either end are
-# quoted so that every name reads whole.
-wrap_names <- function(names, indent = 2L, width = getOption("width")) {
+# quoted so that every name reads whole. Beyond the first 'max' names, a
+# line counts the others.
+wrap_names <- function(names, indent = 2L, width = getOption("width"), max = Inf) {
     if (!length(names))
         return(character())
+    if (length(names) > max) {
+        more <- length(names) - max
+        return(c(wrap_names(names[seq_len(max)], indent, width),
+                 paste0(strrep(" ", indent), "... and ", more, " more (the first ", max,
+                        " shown)")))
+    }
     odd <- grepl(",|\"|^\\s|\\s$", names) | !nzchar(names)
     names[odd] <- encodeString(names[odd], quote = "\"")
     items <- paste0(names, c(rep(",", length(names) - 1L), ""))

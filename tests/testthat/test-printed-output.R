@@ -61,3 +61,35 @@ test_that("the summary of a small search shows the bands as the rule read them",
     expect_match(text, paste0("99.999% above simulated x ", k), fixed = TRUE)
     expect_match(text, "99% above simulated ", fixed = TRUE)
 })
+
+test_that("thousands of declared units print as the first hundred and a count", {
+    set.seed(31)
+    x <- matrix(stats::rnorm(2400), 1200, 2)
+    x[1:150, ] <- x[1:150, ] + 12
+    fit <- fs_search(x, envelope = "exact")
+    expect_setequal(fit$outliers$units, 1:150)
+    out <- capture.output(print(fit$outliers, details = FALSE))
+    first <- grep("outlying:$", out) + 1L
+    more <- grep("^  \\.\\.\\. and ", out)
+    expect_identical(out[more], "  ... and 50 more (the first 100 shown)")
+    words <- trimws(unlist(strsplit(paste(out[first:(more - 1L)], collapse = " "), ",")))
+    expect_identical(words, fit$outliers$names[1:100])
+})
+
+test_that("a long search is announced at the cost of the engine that runs it", {
+    # 40000 units: the exact engine would take minutes, the updating one
+    # about a second, so only an exact search is announced.
+    cost <- forwardsearch:::search_seconds
+    expect_gt(cost(40000, 5, 6, "exact"), 60)
+    expect_lt(cost(40000, 5, 6, "update"), 10)
+    skip_unless_slow()
+    set.seed(32)
+    x <- matrix(stats::rnorm(80000), 40000, 2)
+    said <- character()
+    withCallingHandlers(fs_search(x, monitor = "minOutside", envelope = "exact"),
+                        message = function(m) {
+                            said <<- c(said, conditionMessage(m))
+                            invokeRestart("muffleMessage")
+                        })
+    expect_false(any(grepl("will take about", said)))
+})
