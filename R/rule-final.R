@@ -3,8 +3,11 @@
 # tests every unit against the reweighted MCD.
 #
 # The clean subset is the subset before the signal or the homogeneous part,
-# the smaller: S(m) with m = min(signal, homogeneous), whose m units lie
-# nearer than the next one, judged outlying, to their own fit. Its fit,
+# the smaller, but not below the half sample h unless the homogeneous part
+# is: S(m) with m = min(homogeneous, max(signal, h)), whose m units lie
+# nearer than the next one, judged outlying, to their own fit. A signal
+# before h in clean data (a false alarm of the early steps) would otherwise
+# leave a fit of a few units, whose cut-offs declare most of the sample. Its fit,
 # trimmed of the n - m most remote units, is shrunk as the closed-form
 # envelopes allow for (consistency_factor()); the units whose distance from
 # it, so corrected, lies below the 97.5% point of the scaled F of a unit
@@ -20,7 +23,8 @@
 # tested against that corrected fit directly, outliers would be masked; the
 # reweighting keeps nearly every good unit, whose fit the Beta and F laws
 # describe. Before a signal no step is taken: the rule's size is that of
-# its signal and validation (bench/RULE.md).
+# its signal and validation (bench/RULE.md). Nor does the step declare a
+# majority: where it would leave fewer than h units, it is dropped.
 
 # The share of the clean subset's corrected law below which a unit is kept.
 final_keep_level <- 0.975
@@ -40,16 +44,18 @@ final_cutoffs <- function(w, p, level) {
 }
 
 # The size of the clean subset after a signal at 'signal' (NA: none) with
-# 'homogeneous' units homogeneous; NA where no final step is taken.
-final_subset_size <- function(signal, homogeneous) {
-    if (is.na(signal)) NA_integer_ else as.integer(min(signal, homogeneous))
+# 'homogeneous' units homogeneous, h the half sample; NA where no final
+# step is taken.
+final_subset_size <- function(signal, homogeneous, h) {
+    if (is.na(signal)) NA_integer_ else as.integer(min(homogeneous, max(signal, h)))
 }
 
 # The final step on 'search' from its subset of m units at level alpha: the
 # units it declares ('units', indices among the units searched), with the
 # subset size m, the number w of units kept, the Sidak level and the
 # cut-offs of the distances (not squared); NULL where the fit of the subset
-# or of the kept units is singular, or too few units are kept (w <= p + 1).
+# or of the kept units is singular, too few units are kept (w <= p + 1), or
+# it would declare more than n - h units.
 final_step <- function(search, m, alpha) {
     n <- search$n
     p <- search$p
@@ -73,5 +79,7 @@ final_step <- function(search, m, alpha) {
     level <- sidak_level(alpha, n)
     cut <- final_cutoffs(w, p, level)
     units <- which(d2 > ifelse(keep, cut[["inside"]], cut[["outside"]]))
+    if (length(units) > n - half_sample(n, p))
+        return(NULL)
     list(m = m, kept = w, level = level, cutoffs = sqrt(cut), units = units)
 }

@@ -30,9 +30,10 @@
 # envelope for n* is the closed form for n* times the ratio of the simulated
 # to the closed-form 1 - alpha band of n at the same distance from the end.
 # Final step. After a signal, confirmed or not, every unit is tested at the
-# Sidak level against a reweighted fit of the subset before the signal or
-# of the homogeneous part, the smaller (R/rule-final.R); the units it
-# declares join those outside the homogeneous part.
+# Sidak level against a reweighted fit of the subset before the signal (of
+# at least h units) or of the homogeneous part, the smaller
+# (R/rule-final.R); the units it declares join those outside the
+# homogeneous part, unless they would be a majority.
 
 
 final_part_start <- function(n) n - 13 * sqrt(n / 200)
@@ -282,7 +283,7 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
     }
     # The final step from the clean subset (R/rule-final.R) adds the units
     # it declares.
-    m_clean <- final_subset_size(signal, homogeneous)
+    m_clean <- final_subset_size(signal, homogeneous, half_sample(n, search$p))
     final <- if (!is.na(m_clean)) final_step(search, m_clean, alpha)
     if (!is.null(final)) {
         final$added <- setdiff(final$units, units)

@@ -168,9 +168,14 @@ the ratio of the simulated to the closed-form \eqn{1 - \alpha}{1 - alpha} band f
 
 \emph{Final test.} After a signal at \eqn{m^\dagger}{m'}, confirmed or not,
 every unit is tested against a fit of the clean part of the search. The
-clean subset is that of size \eqn{m_c = \min(m^\dagger, n^* - 1)}{mc = min(m', n* - 1)}
-(\eqn{m^\dagger}{m'} where no \eqn{n^*}{n*} confirmed the signal): the units
-before the signal, or the homogeneous part if smaller. Its squared
+clean subset is that of size
+\eqn{m_c = \min(n^* - 1, \max(m^\dagger, h))}{mc = min(n* - 1, max(m', h))}, with
+\eqn{h = \lceil (n + p + 1) / 2 \rceil}{h = ceiling((n + p + 1) / 2)} the half
+sample (\eqn{\max(m^\dagger, h)}{max(m', h)} where no \eqn{n^*}{n*} confirmed the
+signal): the units before the signal, or the homogeneous part if smaller,
+but at least half the sample unless the homogeneous part is smaller (after
+a false alarm of the early steps in clean data, the fit of a few units would
+give cut-offs that declare most of the sample). Its squared
 distances, from its mean and covariance multiplied by the consistency factor
 of trimming \eqn{m_c}{mc} of \eqn{n} normal units,
 \eqn{(n / m_c) P(\chi^2_{p+2} \le \chi^2_{p, m_c/n})}{(n / mc) P(chi2_{p+2} <= chi2_{p, mc/n})},
@@ -187,8 +192,9 @@ the \eqn{n} tests together declare some unit with probability about
 \eqn{(w^2 - 1) p / (w (w - p)) F_{p, w - p}}{(w^2 - 1) p / (w (w - p)) F(p, w - p)}
 (Hotelling's \eqn{T^2}{T2}), as Cerioli (2010) tests every unit against the
 reweighted MCD. The units it declares are outlying beside those outside
-the homogeneous part. No signal, no test; nor where a fit is singular or at
-most \eqn{p + 1} units are kept.
+the homogeneous part. No signal, no test; nor where a fit is singular, at
+most \eqn{p + 1} units are kept, or the test would declare more than
+\eqn{n - h}{n - h} units.
 
 \emph{Departures from Riani, Atkinson and Cerioli (2009).} Their rule
 declares exactly the units outside the homogeneous part, and nothing after

@@ -24,8 +24,9 @@ test_that("the final test's cut-offs are the scaled Beta and F points at the Sid
 # The rule's decision, by hand from the membership: the units outside the
 # homogeneous part, and those the Sidak test declares from the fit of the
 # units kept below the 97.5% scaled-F point from the subset before the
-# signal (or the homogeneous part, if smaller), its covariance corrected by
-# the factor of trimming m of n.
+# signal, of at least half the sample (or the homogeneous part, if
+# smaller), its covariance corrected by the factor of trimming m of n; no
+# unit from that test where it would declare more than n - h.
 final_oracle <- function(fit, alpha = 0.01) {
     out <- fit$outliers
     x <- fit$data
@@ -33,7 +34,8 @@ final_oracle <- function(fit, alpha = 0.01) {
     p <- ncol(x)
     col <- function(m) fit$membership[, m - fit$m0 + 1L] == 1L
     outside <- if (out$homogeneous < n) which(!col(out$homogeneous)) else integer()
-    m <- min(out$signal, out$homogeneous)
+    h <- as.integer(ceiling((n + p + 1) / 2))
+    m <- min(out$homogeneous, max(out$signal, h))
     inside <- col(m)
     d2 <- mahalanobis(x, colMeans(x[inside, ]), cov(x[inside, ]))
     shrink <- (n / m) * pchisq(qchisq(m / n, p), p + 2)
@@ -42,6 +44,8 @@ final_oracle <- function(fit, alpha = 0.01) {
     d2 <- mahalanobis(x, colMeans(x[keep, ]), cov(x[keep, ]))
     cut <- closed_cutoffs_p2(w, 1 - (1 - alpha)^(1 / n))
     tested <- unname(which(ifelse(keep, d2 > cut[["inside"]], d2 > cut[["outside"]])))
+    if (length(tested) > n - h)
+        tested <- integer()
     list(units = sort(union(outside, tested)), tested = tested, kept = w, m = m)
 }
 
