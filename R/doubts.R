@@ -51,8 +51,10 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
     j <- match(0.99999, ref$levels)
     read <- sum(!is.na(sides[inside, j]))
     above <- sum(sides[inside, j] > 0, na.rm = TRUE)
-    # Many units declared read as groups first.
-    if (is.na(notes["groups"]) && read > 0L && above > heavy_tail_share * read)
+    # Many units declared read as groups first, and units declared on one
+    # side of the fit are a group that raised d(m) as it entered.
+    if (is.na(notes["groups"]) && read > 0L && above > heavy_tail_share * read &&
+        !one_sided(search$data, units))
         notes["heavy_tails"] <- paste0(
             "d(m) lies above the 99.999% band at ", above, " of the ", read, " steps read",
             if (homogeneous < n) paste0(" before m = ", homogeneous), ": ",
@@ -64,6 +66,25 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
             "as for no sample size n* from ", max(signal - 1L, search$m0 + 2L), " to ", n,
             " did the last values of d(m) before n* leave the envelope for n*.")
     notes
+}
+
+# Whether the declared units lie on one side of the others' mean, as a
+# group does, rather than around it, as the tail of one elliptical
+# population does. With z_i the units' deviations from that mean, the
+# statistic Q = s' (Z'Z)^-1 s, s the sum of the z_i, is the squared length
+# of the projection of the vector of ones on the columns of Z: under signs
+# of the z_i flipped at random (a symmetric tail) it is about chi-squared
+# on p degrees of freedom, while k units near one point give nearly k. It
+# is affine invariant, and needs more units than variables.
+one_sided <- function(x, units, level = 0.999) {
+    k <- length(units)
+    p <- ncol(x)
+    if (k <= 2L * p)
+        return(FALSE)
+    x <- to_safe_scale(x)$x
+    z <- sweep(x[units, , drop = FALSE], 2L, colMeans(x[-units, , drop = FALSE]))
+    q <- sum(qr.fitted(qr(z), rep(1, k)))
+    q > stats::qchisq(level, p)
 }
 
 # Whether h or more units lie on a hyperplane, and why: a row repeated h or

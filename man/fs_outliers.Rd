@@ -311,8 +311,15 @@ outlying, with doubts}:
   after it are left out, as outliers entering raise \eqn{d(m)} there): the
   tails look heavier than normal, and the declared units may be the tail
   of one population (a multivariate \eqn{t} on 3 degrees of freedom,
-  \eqn{n = 500, p = 4}, in ten samples of ten). Not said where
-  \code{groups} is.}
+  \eqn{n = 500, p = 4}, in twenty samples of twenty). Not said where
+  \code{groups} is, nor where the declared units lie on one side of the
+  others' mean, as a group of outliers does when part of it enters before
+  the homogeneous size (5\% of 20000 units shifted by 3): with \eqn{z_i}
+  the \eqn{k > 2p} declared units' deviations from the mean of the others
+  and \eqn{s} their sum, \eqn{s^T (Z^T Z)^{-1} s} above the 99.9\% point of
+  \eqn{\chi^2_p}{chi-squared on p degrees of freedom} (about
+  \eqn{\chi^2_p}{chi-squared on p df} for the tail of one elliptical
+  population, nearly \eqn{k} for a group).}
 \item{\code{unconfirmed}}{a signal that validation did not confirm and after
   which the final test declared no unit: no unit is declared, and the note
   says why in one sentence.}

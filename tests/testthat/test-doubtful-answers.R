@@ -73,6 +73,21 @@ test_that("many units declared point to groups, and d(m) far above its band to h
     expect_setequal(iris_fit$outliers$units, which(iris$Species == "setosa")[-42])
 })
 
+test_that("outliers that raise d(m) as one group before the homogeneous size are not read as heavy tails", {
+    skip_unless_slow()
+    # 5% shifted by 3: part of them enter before the homogeneous size, where
+    # d(m) then lies above its 99.999% band at more than half the steps read.
+    set.seed(1)
+    x <- matrix(rnorm(20000 * 5), 20000)
+    x[19001:20000, ] <- x[19001:20000, ] + 3
+    out <- suppressMessages(fs_search(x))$outliers
+    ex <- out$trace$exceedances
+    expect_gt(ex$steps[ex$level == "99.999%"], (out$homogeneous - out$trace$first) / 2)
+    expect_gt(length(out$units), 800L)
+    expect_true(all(out$units > 19000L))
+    expect_false("heavy_tails" %in% names(out$notes))
+})
+
 test_that("a signal that validation does not confirm says why in one sentence", {
     set.seed(4)
     x <- matrix(rnorm(300), 100, 3)
