@@ -60,14 +60,14 @@ default_cores <- function() {
 
 # Where the outlier rule's simulated searches run, as list(cores, cluster):
 # a given cluster or given (checked) cores as they are; with neither, the
-# future plan when one other than sequential is set (and future.apply can
-# run it), else default_cores() forked processes.
+# future plan when one other than sequential is set (and the package future
+# is installed), else default_cores() forked processes.
 rule_backend <- function(cores = NULL, cluster = NULL) {
     if (!is.null(cluster))
         return(list(cores = 1L, cluster = cluster))
     if (!is.null(cores))
         return(list(cores = cores, cluster = NULL))
-    if (future_plan_set() && requireNamespace("future.apply", quietly = TRUE))
+    if (future_plan_set() && requireNamespace("future", quietly = TRUE))
         return(list(cores = 1L, cluster = "future"))
     list(cores = default_cores(), cluster = NULL)
 }

@@ -59,7 +59,7 @@ test_that("a worker of a PSOCK cluster that dies loses only its piece, and the c
 
 test_that("a worker of a future plan that dies loses only the pieces it had not returned", {
     skip_if_not_installed("future")
-    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future")
     out <- in_child(dead_worker_run, list("future"), timeout = 120)
     expect_arrived_pieces_kept(out)
     expect_match(out$warned, "a worker of the future plan ended: set the plan again")
@@ -67,7 +67,7 @@ test_that("a worker of a future plan that dies loses only the pieces it had not 
 
 test_that("future workers load the package from the library it was loaded from", {
     skip_if_not_installed("future")
-    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future")
     lib <- dirname(system.file(package = "forwardsearch"))
     out <- callr::r(function(lib) {
         # this process, and the workers it starts, know the package's
