@@ -296,8 +296,9 @@ disjoint_parts <- function(held, size, common) {
     parts
 }
 
-# The clustering: labels (0 unassigned) by unit, the groups by decreasing
-# size, with centre, covariance and size of the units labelled.
+# The clustering: labels (0 unassigned) by unit from the groups' claims
+# (distance_claims()), the groups by decreasing size, with centre,
+# covariance and size of the units labelled.
 cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omitted_rows,
                            level) {
     n <- nrow(x)
@@ -336,7 +337,9 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
         centres[j, ] <- colMeans(u)
         covariances[, , j] <- stats::cov(u)
     }
-    shared <- rowSums(claims[, viable, drop = FALSE]) >= 2L
+    claims <- claims[, which(viable)[ranked], drop = FALSE]
+    dimnames(claims) <- list(rownames(x), names_g)
+    shared <- rowSums(claims) >= 2L
     table <- data.frame(group = names_g, size = tabulate(label, nbins = g),
                         confirmed = vapply(groups, function(b) length(confirmed[[b]]$units), 0L),
                         starts = as.integer(starts), support = support,
@@ -362,7 +365,8 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
                    units = lapply(stats::setNames(seq_len(g), names_g),
                                   function(j) rows[label == j]),
                    unassigned = rows[label == 0L], shared = rows[shared & label == 0L],
-                   tentative = tentative_table, confirmations = confirmed[groups],
+                   claims = claims, tentative = tentative_table,
+                   confirmations = confirmed[groups],
                    start_group = start_group, random = random, data = x, n = n, p = p,
                    rows = rows, na.action = omitted_rows),
               class = "fs_clusters")
@@ -370,16 +374,16 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
 
 # The claims of the confirmed groups (an n x g logical matrix, column b the
 # units the confirmation of group b holds) read again from their fits: each
-# group is fitted on the units it alone claims, and claims the units whose
-# squared Mahalanobis distance to that fit lies within the 'level' quantile
-# of the distance of a unit from outside a normal sample of that size,
-# (c^2 - 1) p / (c (c - p)) F(p, c - p) for c units. A confirming search
-# stops where units of the other groups or outliers join, but its last
-# steps may still take outliers near the group or units of a group it
-# touches; the fit's cut-off leaves them out. A group with too few units of
-# its own for a fit keeps its claims.
+# group is fitted on the units its confirmation alone holds, and claims the
+# units whose squared Mahalanobis distance to that fit lies within the
+# 'level' quantile of the distance of a unit from outside a normal sample of
+# that size (distance_cutoff()). A confirming search stops where units of
+# the other groups or outliers join, but its last steps may still take
+# outliers near the group, or units of a group it touches; the fit's cut-off
+# leaves them out. The fits are read once: refitted on the units within
+# their cut-off, they would shrink, for those units lack the normal tails.
+# A group with too few units of its own for a fit keeps its claims.
 distance_claims <- function(x, claims, level) {
-    n <- nrow(x)
     p <- ncol(x)
     alone <- claims & rowSums(claims) == 1L
     for (b in seq_len(ncol(claims))) {
@@ -391,8 +395,7 @@ distance_claims <- function(x, claims, level) {
         S <- stats::cov(g)
         if (!(rcond(S) > 1e-10))
             next
-        cut <- (c^2 - 1) * p / (c * (c - p)) * stats::qf(level, p, c - p)
-        claims[, b] <- stats::mahalanobis(x, colMeans(g), S) <= cut
+        claims[, b] <- stats::mahalanobis(x, colMeans(g), S) <= distance_cutoff(c, p, level)^2
     }
     claims
 }
