@@ -124,6 +124,8 @@ test_that("fs_clusters refuses wrong arguments by name", {
         list(quote(fs_clusters(x, share = 0)), "'share' must be a number above 0"),
         list(quote(fs_clusters(x, share = 1.5)), "'share' must be a number above 0"),
         list(quote(fs_clusters(x, alpha = 1)), "'alpha'"),
+        list(quote(fs_clusters(x, level = 1)), "'level' must be a number above 0.5"),
+        list(quote(fs_clusters(x, level = 0.3)), "'level' must be a number above 0.5"),
         list(quote(fs_clusters(x, m0 = 2)), "'m0' must be between 4"),
         list(quote(fs_clusters(x[1:4, ])), "'x' must have at least p \\+ 2"),
         list(quote(fs_clusters(iris)), "numeric columns only"),
