@@ -15,7 +15,9 @@ print.fs_clusters <- function(x, ...) {
     cat(strwrap(paste0("Tentative groups reached by at least ", format_level(x$share),
                        " of the starts (", max(2, ceiling(x$share * x$k)), " of ", x$k,
                        "); each confirmed by a search from inside it read with ",
-                       "the outlier rule at alpha = ", x$alpha, " (summary() lists them)")),
+                       "the outlier rule at alpha = ", x$alpha, " (summary() lists them); ",
+                       "each group claims the units within the ", format_level(x$level),
+                       " cut-off of its fit")),
         sep = "\n")
     if (length(x$na.action))
         cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
