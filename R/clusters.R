@@ -380,9 +380,9 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
 # that size (distance_cutoff()). A confirming search stops where units of
 # the other groups or outliers join, but its last steps may still take
 # outliers near the group, or units of a group it touches; the fit's cut-off
-# leaves them out. The fits are read once: refitted on the units within
-# their cut-off, they would shrink, for those units lack the normal tails.
-# A group with too few units of its own for a fit keeps its claims.
+# leaves them out. The fits are read once (refitting them on the units
+# within their cut-offs until the claims hold still changes few units). A
+# group with too few units of its own for a fit keeps its claims.
 distance_claims <- function(x, claims, level) {
     p <- ncol(x)
     alone <- claims & rowSums(claims) == 1L

@@ -98,9 +98,7 @@ the units whose squared Mahalanobis distance to that fit is at most
 the squared distance of a unit from outside a normal sample of \eqn{c}
 units. A confirming search ends where units of other groups or outliers
 join, but its last steps can hold outliers near the group or units of a
-group it touches; the cut-off leaves them out. The fits are read once (units
-within a cut-off lack the normal tails, so fits refitted on them would
-shrink). A group with at most \eqn{p + 1} units of its own keeps its
+group it touches; the cut-off leaves them out. The fits are read once. A group with at most \eqn{p + 1} units of its own keeps its
 confirmation's units as claims. A unit that exactly one group claims gets
 its label; units that two claim, or none, are \emph{unassigned} (label 0).
 A group left with at most \eqn{p} units of its own is dropped.
@@ -119,8 +117,8 @@ Groups so close that the nearest units of one lie within the envelopes of
 the other are one group to the outlier rule, which finds their union
 homogeneous: three normal groups of 150, 100 and 50 units in four variables
 with identity covariances and means 4 apart (the corners of a triangle),
-or mostly two of 80 and 40 in three variables 6 apart in one, are reported
-as one group. The searches from inside the smaller of such groups move into
+or, in most samples, two of 80 and 40 in three variables 6 apart in one,
+are reported as one group. The searches from inside the smaller of such groups move into
 the larger before they reach the smaller group's size.
 }
 \value{
