@@ -28,11 +28,14 @@ power_md_tables <- function(here, keep, what = c("power", "size"), newest = NULL
         sprintf("| %s | %s | %s | %s | %s | %s | %s | %d |", t$label, t$scenario, t$method,
                 pct(t$all_found, t$all_found_se), num(t$share_found, t$share_found_se),
                 num(t$good_declared, t$good_declared_se), pct(t$none, t$none_se), t$samples)
-    # a size with its binomial standard error, (a (1 - a) / samples)^(1/2)
-    rate <- function(v, s) ifelse(is.na(v), "-", pct(v, sqrt(v * (1 - v) / s)))
+    # a size with its binomial standard error, (a (1 - a) / samples)^(1/2),
+    # to a hundredth of a point (cells of several thousand samples resolve it)
+    rate <- function(v, s) {
+        ifelse(is.na(v), "-", sprintf("%.2f%% (%.2f)", 100 * v, 100 * sqrt(v * (1 - v) / s)))
+    }
     # the rule's size, and that of its two stages alone where measured
     rule_rate <- function(v, stages, s)
-        paste0(rate(v, s), ifelse(is.na(stages), "", sprintf("; two stages %.1f%%", 100 * stages)))
+        paste0(rate(v, s), ifelse(is.na(stages), "", sprintf("; two stages %.2f%%", 100 * stages)))
     size_rows <- function(t)
         sprintf("| %s | (%d, %d) | %s | %s | %s | %s | %s | %d-%d | %d |", t$label, t$n, t$p,
                 t$data, rule_rate(t$boxplot, t$boxplot_stages, t$samples),
@@ -104,12 +107,23 @@ write_power_md <- function(here, label) {
         "additions (\"two stages\"): the two-stage rule's size on the same samples.",
         "\"guard\" the final test as it is now, from a subset of at least the half",
         "sample and dropped where it would declare a majority (commit 2e34986),",
-        "measured again on the scenarios and cells where \"after\" left a doubt; its",
-        "size rows replace those of \"after\" cell by cell in the table of sixteen.",
+        "measured again on scenarios 5 and 6 and on the sixteen cells, with more",
+        "samples where a cell lay near an edge of 0.5% - 1.5%; its size rows replace",
+        "those of \"after\" cell by cell in the table of sixteen.",
+        "\"preguard\" the commit just before the guard (1bb06d9), on the same samples:",
+        "against it, \"guard\" shows what the guard changed. Between \"after\" and",
+        "\"preguard\" the simulated envelopes changed (since commit 13a5b24 they are",
+        "drawn with R's default generators whatever the caller's RNGkind, and the",
+        "scripts set L'Ecuyer-CMRG): at (100, 3) the factor k of the signal bands",
+        "went from 1.007 to 1.012 for the boxplot start and from 1.028 to 0.999 for",
+        "the MCD start, which moves the rule's figures at n <= 200 within the error",
+        "of 1600 simulated searches.",
         "",
         sprintf("## Current figures (%s)", label),
         "",
-        unlist(lapply(setdiff(c("main", "after"), label), function(from) {
+        # "after" against the two-stage rule; a later version against "after"
+        # and against the commit before its guard
+        unlist(lapply(if (label == "after") "main" else c("after", "preguard"), function(from) {
             compared <- power_comparison(here, from, label)
             if (!is.null(compared))
                 c(sprintf("Power of %s and of %s, on the same samples, where both were measured:",

@@ -86,8 +86,8 @@ write_rule_report <- function(here, label) {
                    "version, \"after\" with the size of its two stages alone on the same samples.",
                    "\"guard\" is the final test as it is now (from a subset of at least the half",
                    "sample, dropped where it would declare a majority; commit 2e34986), measured",
-                   "again by `FS_SIZE_RULE_ONLY=true Rscript bench/mcd-size.R guard` on the cells",
-                   "its rows name, with the samples they give (1000 at least, 6000 at (38, 5)),",
+                   "again by `FS_SIZE_RULE_ONLY=true Rscript bench/mcd-size.R guard` on every",
+                   "cell, with the samples its rows give (more where a cell lay near an edge),",
                    "and by `FS_POWER_SCENARIOS=5,6 Rscript bench/power.R guard`; its rows replace",
                    "those of \"after\" cell by cell.",
                    "",
@@ -95,6 +95,8 @@ write_rule_report <- function(here, label) {
                    tables$power_comparison(here, "after", "guard"),
                    tables$power_md_tables(here, function(l) l == "before", "size",
                                           newest = c("after", "guard")),
+                   tables$table_file(here, "size-guard.md",
+                                     c("### What the sixteen cells show", "")),
                    tables$large_lines(here))
     majority <- read_all("majority")
     if (!is.null(majority))
