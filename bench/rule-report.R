@@ -92,7 +92,10 @@ write_rule_report <- function(here, label) {
                    "those of \"after\" cell by cell.",
                    "",
                    compared,
-                   tables$power_comparison(here, "after", "guard"),
+                   if (!is.null(guarded <- tables$power_comparison(here, "after", "guard")))
+                       c("Power with the final test before its guard (after) and with it (guard),",
+                         "on the same samples, where both were measured (POWER.md separates the",
+                         "guard from the envelopes' new draw):", "", guarded),
                    tables$power_md_tables(here, function(l) l == "before", "size",
                                           newest = c("after", "guard")),
                    tables$table_file(here, "size-guard.md",
