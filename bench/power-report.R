@@ -1,8 +1,9 @@
 # The power and size tables of the versions whose labels 'keep' accepts
 # (a function of the label vector), as markdown lines, from power-*.csv and
 # mcd-size-*.csv in 'here' ('what' says which); NULL for a table with no
-# such row.
-power_md_tables <- function(here, keep, what = c("power", "size")) {
+# such row. The size rows of the labels 'newest' come first, one per cell
+# (newest_cells()).
+power_md_tables <- function(here, keep, what = c("power", "size"), newest = NULL) {
     read_all <- function(prefix) {
         files <- list.files(here, paste0("^", prefix, "-.*\\.csv$"), full.names = TRUE)
         tables <- lapply(files, utils::read.csv)
@@ -15,6 +16,11 @@ power_md_tables <- function(here, keep, what = c("power", "size")) {
     }
     power <- read_all("power")
     size <- read_all("mcd-size")
+    if (!is.null(size) && length(newest)) {
+        others <- size[keep(size$label) & !size$label %in% newest, ]
+        size <- rbind(newest_cells(size, newest), others)
+        keep <- function(l) rep(TRUE, length(l))
+    }
     # a share in percent, a mean as it is, each with its standard error
     pct <- function(v, se) sprintf("%.1f%% (%.1f)", 100 * v, 100 * se)
     num <- function(v, se) sprintf("%.2f (%.2f)", v, se)
@@ -22,11 +28,14 @@ power_md_tables <- function(here, keep, what = c("power", "size")) {
         sprintf("| %s | %s | %s | %s | %s | %s | %s | %d |", t$label, t$scenario, t$method,
                 pct(t$all_found, t$all_found_se), num(t$share_found, t$share_found_se),
                 num(t$good_declared, t$good_declared_se), pct(t$none, t$none_se), t$samples)
-    # a size with its binomial standard error, (a (1 - a) / samples)^(1/2)
-    rate <- function(v, s) ifelse(is.na(v), "-", pct(v, sqrt(v * (1 - v) / s)))
+    # a size with its binomial standard error, (a (1 - a) / samples)^(1/2),
+    # to a hundredth of a point (cells of several thousand samples resolve it)
+    rate <- function(v, s) {
+        ifelse(is.na(v), "-", sprintf("%.2f%% (%.2f)", 100 * v, 100 * sqrt(v * (1 - v) / s)))
+    }
     # the rule's size, and that of its two stages alone where measured
     rule_rate <- function(v, stages, s)
-        paste0(rate(v, s), ifelse(is.na(stages), "", sprintf("; two stages %.1f%%", 100 * stages)))
+        paste0(rate(v, s), ifelse(is.na(stages), "", sprintf("; two stages %.2f%%", 100 * stages)))
     size_rows <- function(t)
         sprintf("| %s | (%d, %d) | %s | %s | %s | %s | %s | %d-%d | %d |", t$label, t$n, t$p,
                 t$data, rule_rate(t$boxplot, t$boxplot_stages, t$samples),
@@ -43,6 +52,16 @@ power_md_tables <- function(here, keep, what = c("power", "size")) {
           c(power_head, power_rows(power[keep(power$label), ]), ""),
       if ("size" %in% what && !is.null(size) && any(keep(size$label)))
           c(size_head, size_rows(size[keep(size$label), ]), ""))
+}
+
+# The size rows of the labels 'labels', one per cell (n, p, data): that of
+# the last label in 'labels' that measured the cell, so that a version
+# measured again on some cells replaces those cells only.
+newest_cells <- function(size, labels) {
+    size <- size[size$label %in% labels, ]
+    size <- size[order(-match(size$label, labels)), ]
+    size <- size[!duplicated(paste(size$n, size$p, size$data)), ]
+    size[order(size$n, size$p, size$data), ]
 }
 
 # bench/POWER.md from every measured version's power-*.csv (power.R) and
@@ -86,13 +105,34 @@ write_power_md <- function(here, label) {
         "`FS_SIZE_RULE_ONLY=true Rscript bench/mcd-size.R after`, which measures the",
         "rule alone and, beside it, its two stages without the final test's",
         "additions (\"two stages\"): the two-stage rule's size on the same samples.",
+        "\"guard\" the final test as it is now, from a subset of at least the half",
+        "sample and dropped where it would declare a majority (commit 2e34986),",
+        "measured again on scenarios 5 and 6 and on the sixteen cells, with more",
+        "samples where a cell lay near an edge of 0.5% - 1.5%; its size rows replace",
+        "those of \"after\" cell by cell in the table of sixteen.",
+        "\"preguard\" the commit just before the guard (1bb06d9), on the same samples:",
+        "against it, \"guard\" shows what the guard changed. Between \"after\" and",
+        "\"preguard\" the simulated envelopes changed (since commit 13a5b24 they are",
+        "drawn with R's default generators whatever the caller's RNGkind, and the",
+        "scripts set L'Ecuyer-CMRG): at (100, 3) the factor k of the signal bands",
+        "went from 1.007 to 1.012 for the boxplot start and from 1.028 to 0.999 for",
+        "the MCD start, which moves the rule's figures at n <= 200 within the error",
+        "of 1600 simulated searches.",
         "",
         sprintf("## Current figures (%s)", label),
         "",
-        if (label != "main" && !is.null(power_comparison(here, "main", label)))
-            c("Power of the two-stage rule (main) and with the final test (after), on the",
-              "same samples:", "", power_comparison(here, "main", label)),
-        section(list(label, TRUE)),
+        # "after" against the two-stage rule; a later version against "after"
+        # and against the commit before its guard
+        unlist(lapply(if (label == "after") "main" else c("after", "preguard"), function(from) {
+            compared <- power_comparison(here, from, label)
+            if (!is.null(compared))
+                c(sprintf("Power of %s and of %s, on the same samples, where both were measured:",
+                          from, label), "", compared)
+        })),
+        power_md_tables(here, function(l) l == label, "power"),
+        # the sixteen size cells: the full run of "after", with the cells
+        # measured again by this version in its place
+        power_md_tables(here, function(l) FALSE, "size", newest = unique(c("after", label))),
         large_lines(here),
         table_file(here, "power-starts.md", c(
             "## Starts for heavy contamination", "",
@@ -115,15 +155,16 @@ write_power_md <- function(here, label) {
 }
 
 # Power of two versions side by side, from power-<from>.csv and
-# power-<to>.csv in 'here': per scenario and method, all found, the share
-# found and the good units declared, each with its Monte Carlo standard
-# error; NULL where either file is missing.
+# power-<to>.csv in 'here': per scenario and method that both measured, all
+# found, the share found and the good units declared, each with its Monte
+# Carlo standard error; NULL where either file is missing.
 power_comparison <- function(here, from, to) {
     files <- file.path(here, paste0("power-", c(from, to), ".csv"))
     if (!all(file.exists(files)))
         return(NULL)
     a <- utils::read.csv(files[1L])
     b <- utils::read.csv(files[2L])
+    a <- a[paste(a$scenario, a$method) %in% paste(b$scenario, b$method), ]
     b <- b[match(paste(a$scenario, a$method), paste(b$scenario, b$method)), ]
     pct <- function(t) sprintf("%.1f%% (%.1f)", 100 * t$all_found, 100 * t$all_found_se)
     num <- function(v, se) sprintf("%.2f (%.2f)", v, se)

@@ -66,7 +66,9 @@ write_rule_report <- function(here, label) {
                "",
                power_head, power_rows(powers[!now_power, , drop = FALSE]))
     # The final test of the rule: power before and after on the scenarios of
-    # bench/power.R, and the size on the sixteen cells of bench/mcd-size.R.
+    # bench/power.R, and the size on the sixteen cells of bench/mcd-size.R,
+    # where "guard" (the final test as it is now) measured again, in place of
+    # "after".
     tables <- new.env()
     if (file.exists(file.path(here, "power-report.R")))
         sys.source(file.path(here, "power-report.R"), envir = tables)
@@ -82,9 +84,22 @@ write_rule_report <- function(here, label) {
                    "and with the final test (after), and the null size on the sixteen (n, p)",
                    "cells, N(0, I) and equicorrelated (rho = 0.9): \"before\" from an earlier",
                    "version, \"after\" with the size of its two stages alone on the same samples.",
+                   "\"guard\" is the final test as it is now (from a subset of at least the half",
+                   "sample, dropped where it would declare a majority; commit 2e34986), measured",
+                   "again by `FS_SIZE_RULE_ONLY=true Rscript bench/mcd-size.R guard` on every",
+                   "cell, with the samples its rows give (more where a cell lay near an edge),",
+                   "and by `FS_POWER_SCENARIOS=5,6 Rscript bench/power.R guard`; its rows replace",
+                   "those of \"after\" cell by cell.",
                    "",
                    compared,
-                   tables$power_md_tables(here, function(l) l %in% c("before", "after"), "size"),
+                   if (!is.null(guarded <- tables$power_comparison(here, "after", "guard")))
+                       c("Power with the final test before its guard (after) and with it (guard),",
+                         "on the same samples, where both were measured (POWER.md separates the",
+                         "guard from the envelopes' new draw):", "", guarded),
+                   tables$power_md_tables(here, function(l) l == "before", "size",
+                                          newest = c("after", "guard")),
+                   tables$table_file(here, "size-guard.md",
+                                     c("### What the sixteen cells show", "")),
                    tables$large_lines(here))
     majority <- read_all("majority")
     if (!is.null(majority))
