@@ -60,6 +60,10 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
             if (homogeneous < n) paste0(" before m = ", homogeneous), ": ",
             "the tails look heavier than normal, so the units declared may be the tail of a ",
             "single population rather than outliers.")
+    # Two groups of about equal size give a search nothing to declare.
+    two <- two_groups_note(scale(search$data), units)
+    if (!is.null(two))
+        notes["two_groups"] <- two
     if (!is.na(signal) && !length(units))
         notes["unconfirmed"] <- paste0(
             "Signal at m = ", signal, " but no unit declared: validation did not confirm it, ",

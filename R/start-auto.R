@@ -28,7 +28,8 @@ auto_switch_ratio <- function(n, p) exp(max(20 * p / n, log(1.25)))
 # data x: the log ratio of the determinant of its subset of h units to that
 # of the MCD's raw subset of h units, both computed here from the units'
 # covariance, the threshold, whether it switches, and the MCD fit (NULL and
-# 'failed', the reason, where no MCD fit could be had: no switch then). The
+# 'failed', the reason, where no MCD fit could be had; no log ratio where
+# the start holds more than h units: no switch then). The
 # MCD draws its random subsets under 'seed', or mcd_seed when it is NULL, as
 # start = "mcd" does, so that a switched search is the one start = "mcd"
 # gives.
@@ -38,10 +39,14 @@ auto_start_check <- function(x, search, seed) {
     threshold <- auto_switch_ratio(n, p)
     fit <- tryCatch(with_seed(if (is.null(seed)) mcd_seed else seed, mcd_fit(x)),
                     error = function(e) e)
-    if (inherits(fit, "error") || fit$quan <= p || fit$quan < search$m0)
+    if (inherits(fit, "error"))
         return(list(switched = FALSE, threshold = threshold, fit = NULL,
-                    failed = if (inherits(fit, "error")) conditionMessage(fit)
-                             else "its subset is smaller than the start"))
+                    failed = conditionMessage(fit)))
+    # A start of more than h units, the core of the bivariate boxplots of a
+    # single group, leaves no subset of h units to compare.
+    if (fit$quan < search$m0)
+        return(list(switched = FALSE, threshold = threshold, fit = NULL, m = fit$quan,
+                    m0 = search$m0))
     h <- fit$quan
     z <- mcd_scale(x)
     log_det <- function(rows) {
@@ -59,6 +64,9 @@ describe_start_choice <- function(choice) {
         return(paste0("the boxplot start (the MCD, which checks it, found no fit: ",
                       sub("^start = \"mcd\" found no fit to rank the units by: ", "",
                           choice$failed), ")"))
+    if (is.null(choice$log_ratio))
+        return(paste0("the boxplot start (its ", choice$m0, " units are more than the MCD's ",
+                      choice$m, ": no subset of ", choice$m, " units to compare)"))
     ratio <- format(exp(choice$log_ratio), digits = 3)
     threshold <- format(choice$threshold, digits = 3)
     if (choice$switched)
