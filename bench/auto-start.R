@@ -11,7 +11,8 @@
 # FS_LIB and FS_BENCH_CORES (4 by default) as in power.R; FS_SIZE_SETTINGS
 # (as "20x5,200x3") limits the null cells, FS_POWER_SCENARIOS (as "1,4")
 # the scenarios. Writes bench/auto-start-null.csv or
-# bench/auto-start-scenarios.csv; a later run replaces only the cells it
+# bench/auto-start-scenarios.csv (with the log ratio of every sample in
+# the .rds file of the same name); a later run replaces only the cells it
 # measures.
 args <- commandArgs(trailingOnly = TRUE)
 kind <- args[1L]
@@ -48,6 +49,23 @@ summarise <- function(r, ...) {
                no_ratio = sum(is.na(r[1L, ])))
 }
 
+# Written after every cell, so that a run cut short keeps what it measured;
+# the cells of an earlier run that this one does not measure are kept. The
+# log ratios of every sample go to an .rds file beside the table, so that
+# the switches under another threshold can be counted.
+ratios <- list()
+save_table <- function(rows, key, what) {
+    out <- file.path(here, paste0("auto-start-", what, ".csv"))
+    table <- do.call(rbind, rows)
+    if (file.exists(out)) {
+        kept <- utils::read.csv(out, check.names = FALSE)
+        same <- do.call(paste, kept[key]) %in% do.call(paste, table[key])
+        table <- rbind(kept[!same, names(table)], table)
+    }
+    utils::write.csv(table, out, row.names = FALSE)
+    saveRDS(ratios, sub("csv$", "rds", out))
+}
+
 rows <- list()
 if (kind == "null") {
     settings <- list(c(20, 5), c(25, 4), c(30, 3), c(38, 5), c(50, 2), c(60, 6), c(100, 5),
@@ -75,9 +93,9 @@ if (kind == "null") {
                                                                        auto_switch_ratio(n, p)))
         cat(sprintf("n = %4d p = %2d: %d and %d switches (%.0f s)\n", n, p, sum(res[2L, 1L, ]),
                     sum(res[2L, 2L, ]), seconds))
+        ratios[[paste0(n, "x", p)]] <- res[1L, , ]
+        save_table(rows, c("n", "p", "data"), "null")
     }
-    key <- c("n", "p", "data")
-    out <- file.path(here, "auto-start-null.csv")
 } else {
     # The draws of bench/power.R.
     shifted <- function(by) function(x, k) x + by
@@ -112,15 +130,8 @@ if (kind == "null") {
         }, mc.cores = cores, mc.preschedule = FALSE))
         rows[[length(rows) + 1L]] <- summarise(res, scenario = sc$name)
         cat(sprintf("%s: %d switches\n", sc$name, sum(res[2L, ])))
+        ratios[[sc$name]] <- res[1L, ]
+        save_table(rows, "scenario", "scenarios")
     }
-    key <- "scenario"
-    out <- file.path(here, "auto-start-scenarios.csv")
 }
-table <- do.call(rbind, rows)
-if (file.exists(out)) {
-    kept <- utils::read.csv(out, check.names = FALSE)
-    same <- do.call(paste, kept[key]) %in% do.call(paste, table[key])
-    table <- rbind(kept[!same, names(table)], table)
-}
-utils::write.csv(table, out, row.names = FALSE)
-print(table)
+print(do.call(rbind, rows))

@@ -86,7 +86,7 @@ test_that("print, summary and the trace say which start ran and why", {
 
 test_that("a switched analysis reads the bands of the start that ran, and its stored rule", {
     skip_if_not_installed("robustbase")
-    skip_on_cran()
+    skip_unless_slow()
     # n <= 200: the rule simulates its bands under the fit's own start.
     x <- forty_percent(1)
     fit <- fs_search(x, cores = 1L)
@@ -95,4 +95,44 @@ test_that("a switched analysis reads the bands of the start that ran, and its st
     expect_identical(fit$outliers$trace$k, mcd$outliers$trace$k)
     expect_identical(fit$outliers$units, mcd$outliers$units)
     expect_identical(fs_outliers(fit), fit$outliers)
+})
+
+test_that("two groups of about equal size are named in a note that points to fs_clusters()", {
+    set.seed(1)
+    two <- rbind(matrix(rnorm(600), 100), matrix(rnorm(600, 4), 100))
+    hbk <- if (requireNamespace("robustbase", quietly = TRUE)) robustbase::hbk[, 1:3]
+    # The notes on two groups, one group, one group and 14 outliers.
+    cases <- list(two = list(x = two, note = TRUE),
+                  one = list(x = two[1:100, ], note = FALSE),
+                  hbk = list(x = hbk, note = FALSE))
+    for (name in names(cases)) {
+        case <- cases[[name]]
+        if (is.null(case$x))
+            next
+        out <- fs_search(case$x, envelope = "exact")$outliers
+        expect_identical("two_groups" %in% names(out$notes), case$note, label = name)
+    }
+    out <- fs_search(two, envelope = "exact")$outliers
+    text <- gsub("\\s+", " ", paste(capture.output(print(out)), collapse = " "))
+    expect_match(text, "may hold two groups, of about 100 and 100 units .*fs_clusters\\(\\)")
+})
+
+test_that("the principal split is the best one-dimensional 2-means split", {
+    # Exhaustive oracle: every split of the sorted projections.
+    set.seed(5)
+    for (x in list(matrix(rnorm(60), 20), rbind(matrix(rnorm(40), 10), matrix(rnorm(80, 5), 20)))) {
+        centred <- sweep(x, 2L, colMeans(x))
+        y <- drop(centred %*% svd(centred)$v[, 1L])
+        o <- order(y)
+        within <- vapply(seq_len(length(y) - 1L), function(k) {
+            a <- y[o[seq_len(k)]]
+            b <- y[o[-seq_len(k)]]
+            sum((a - mean(a))^2) + sum((b - mean(b))^2)
+        }, 0)
+        k <- which.min(within)
+        split <- forwardsearch:::principal_split(x)
+        expect_equal(split$within, min(within) / sum((y - mean(y))^2), tolerance = 1e-10)
+        sides <- list(sort(o[seq_len(k)]), sort(o[-seq_len(k)]))
+        expect_setequal(list(split$smaller, split$larger), sides)
+    }
 })
