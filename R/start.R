@@ -48,9 +48,6 @@ mcd_scale <- function(x) {
 # it gave as 'warnings'; an error naming the starts that work when it fails
 # or is singular.
 mcd_fit <- function(x) {
-    if (!requireNamespace("robustbase", quietly = TRUE))
-        stop("start = \"mcd\" needs the package 'robustbase'; install it or use ",
-             "start = \"boxplot\"", call. = FALSE)
     z <- mcd_scale(x)
     # covMcd's warnings on a singular fit are superseded by the error below.
     warnings <- list()

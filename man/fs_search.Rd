@@ -36,7 +36,7 @@ fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
   units closest to the minimum covariance determinant fit of
   \code{robustbase::covMcd}, fitted to the columns centred at their medians
   and divided by their standard deviations, which gives the same units
-  wherever the data lie; needs \pkg{robustbase}; an error names the other
+  wherever the data lie; an error names the other
   starts where that fit is singular, more than half of the units lying on a
   hyperplane, as with binary or rare indicator variables),
   \code{"random"}, or \code{"auto"}, the default: the boxplot start,
