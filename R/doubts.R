@@ -61,7 +61,7 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
             "the tails look heavier than normal, so the units declared may be the tail of a ",
             "single population rather than outliers.")
     # Two groups of about equal size give a search nothing to declare.
-    two <- two_groups_note(scale(search$data), units)
+    two <- two_groups_note(to_safe_scale(search$data)$x, units)
     if (!is.null(two))
         notes["two_groups"] <- two
     if (!is.na(signal) && !length(units))

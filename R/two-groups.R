@@ -44,14 +44,16 @@ principal_split <- function(x) {
          larger = sort(sides[[2L]]))
 }
 
-# The note that the data may hold two groups, for a search that declared
+# The note that the data x may hold two groups, for a search that declared
 # 'declared' units: where the best principal split leaves at most
 # two_groups_within of the spread within its sides, its smaller side holds
 # at least two_groups_least of the units, and fewer than half of those are
 # declared. NULL otherwise.
 two_groups_note <- function(x, declared) {
     n <- nrow(x)
-    if (n < 4L)
+    # the split of the standardised columns; none where they overflow
+    x <- scale(x)
+    if (n < 4L || !all(is.finite(x)))
         return(NULL)
     split <- principal_split(x)
     small <- length(split$smaller)
