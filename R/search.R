@@ -246,7 +246,8 @@ summary.fs_search <- function(object, ...) {
     }
     structure(list(n = object$n, p = object$p, m0 = object$m0, scaled = object$scaled,
                    start = object$start, start_method = object$start_method,
-                   start_choice = object$start_choice, boundary = boundary[rows, , drop = FALSE], signal = signal, entry = entry,
+                   start_choice = object$start_choice,
+                   boundary = boundary[rows, , drop = FALSE], signal = signal, entry = entry,
                    outliers = object$outliers, singular = object$singular,
                    steps = length(object$m)),
               class = "summary.fs_search")
