@@ -14,15 +14,15 @@
 #
 # The MCD's optimum lies below the determinant of any subset that has not
 # been optimised for it, by more the smaller n / p: on normal data the
-# ratio reaches 18 at n = 20, p = 5, and about 1.2 at n = 200, p = 3. The
-# threshold, exp(max(25 p / n, log 1.25)), lies above the largest ratio of
+# ratio reaches 38 at n = 20, p = 5, and 1.25 at n = 200, p = 3. The
+# threshold, exp(max(25 p / n, log 1.3)), lies above the largest ratio of
 # 1000 null samples of each of sixteen (n, p) cells from (20, 5) to
 # (5000, 3), on independent and on equicorrelated variables
 # (bench/RULE.md), so that on data of one group the default analysis is
 # practically always that of the boxplot start.
 
 # The ratio of determinants above which "auto" switches to the MCD start.
-auto_switch_ratio <- function(n, p) exp(max(25 * p / n, log(1.25)))
+auto_switch_ratio <- function(n, p) exp(max(25 * p / n, log(1.3)))
 
 # The check of the search 'search' (from the boxplot start) of the rescaled
 # data x: the log ratio of the determinant of its subset of h units to that

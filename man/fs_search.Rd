@@ -46,7 +46,7 @@ fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
   \eqn{h = \lfloor (n + p + 1) / 2 \rfloor}{h = floor((n + p + 1) / 2)}
   units with that of the raw MCD's subset of \eqn{h} units (the least
   determinant the MCD finds); where the ratio exceeds
-  \eqn{\exp(\max(25 p / n, \log 1.25))}{exp(max(25 p / n, log(1.25)))} it
+  \eqn{\exp(\max(25 p / n, \log 1.3))}{exp(max(25 p / n, log(1.3)))} it
   runs the search from the MCD start instead, and the result is that of
   \code{start = "mcd"} with the same \code{seed}. A boxplot start on data of
   two groups can hold units of both, and its search then fits both and
