@@ -64,8 +64,8 @@ fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
   \eqn{n = 10^6}{n = 10^6}, \eqn{p = 5}{p = 5}, and a second search
   where it switches.}
 \item{m0}{the size of the start, between \eqn{p + 1} and \eqn{n}. By default
-  what the method gives: the boxplot core, a tenth of the units for
-  \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
+  what the method gives (under \code{"auto"}, the start that ran): the
+  boxplot core, a tenth of the units for \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
   length of \code{start} when units are given.}
 \item{scaled}{if \code{TRUE}, distances are computed under the covariance
   scaled to determinant 1, \eqn{S / |S|^{1/p}}{S / det(S)^(1/p)}.}
@@ -360,6 +360,15 @@ head(as.data.frame(fit))
 head(as.data.frame(fit, what = "distances"))
 head(as.data.frame(fit, what = "subsets", m = fit$n - 1))
 fs_search(iris[1:50, 1:4], start = "random", seed = 1)
+# 40 of 100 units shifted: the boxplot start's search fits both groups,
+# and the default runs the search from the MCD start instead
+set.seed(1)
+x <- matrix(rnorm(300), 100)
+x[61:100, ] <- x[61:100, ] + 4
+fs_search(x, start = "boxplot", envelope = "exact")$outliers$units
+mixed <- fs_search(x, envelope = "exact")
+mixed$start_choice
+mixed$outliers$units
 # rows with missing values left out, and said so
 air <- fs_search(airquality[, 1:4], na.action = na.omit)
 air$na.action
