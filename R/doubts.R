@@ -44,7 +44,7 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
         notes["groups"] <- paste0(
             length(units), " of ", n, " units are declared, more than a quarter: the data may ",
             "hold groups rather than outliers; fs_random_starts() shows whether searches from ",
-            "many starts find them.")
+            "many starts find them, fs_clusters() finds groups.")
     # The steps read inside the homogeneous part: outliers entering after it
     # raise d(m) there whatever the tails.
     inside <- search$m[seq_len(nrow(sides))] < homogeneous

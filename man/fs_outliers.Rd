@@ -305,7 +305,8 @@ outlying, with doubts}:
 \item{\code{groups}}{more than a quarter of the units declared: the data
   may hold groups rather than outliers (the numeric columns of \code{iris},
   with 49 of the 50 units of setosa declared); \code{\link{fs_random_starts}}
-  shows whether searches from many starts find them.}
+  shows whether searches from many starts find them, \code{\link{fs_clusters}}
+  finds groups.}
 \item{\code{heavy_tails}}{\eqn{d(m)} above the 99.999\% band at more than
   half of the steps read before the homogeneous size (under normal data
   each step lies above it with probability \eqn{10^{-5}}{1e-5}; the steps

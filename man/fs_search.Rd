@@ -54,15 +54,20 @@ fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
   every coordinate, in about half of the samples); its subset at \eqn{h}
   then has a determinant several times the MCD's. The threshold lies above
   the largest ratio of 1000 samples of one normal group on each of sixteen
-  (\eqn{n}, \eqn{p}) cells from (20, 5) to (5000, 3), on independent and
-  on highly correlated variables (\code{bench/RULE.md}), so that on data
-  of one group the result is practically always the boxplot start's. Where
+  (\eqn{n}, \eqn{p}) cells from (20, 5) to (1000, 10), and of 200 at
+  (2000, 5) and (5000, 3), on independent and on highly correlated
+  variables (\code{bench/RULE.md}), so that on data of one group the
+  result is practically always the boxplot start's; with 40\% shifted as
+  above it switches in about a third of the samples, and the default
+  declares nothing in a fifth of them (the boxplot start in more than
+  half). Where
   the MCD finds no fit (as with binary variables), or the boxplot start
   holds more than \eqn{h} units, the boxplot start is kept. Print, summary
   and the outlier rule's trace say which start ran and the ratio;
   \code{start_choice} holds them. The check costs an MCD fit, about 2 s at
-  \eqn{n = 10^6}{n = 10^6}, \eqn{p = 5}{p = 5}, and a second search
-  where it switches.}
+  \eqn{n = 10^6}{n = 10^6}, \eqn{p = 5}{p = 5} (of a default analysis of
+  about 4 min), and a second search where it switches; it is made at
+  every \eqn{n}.}
 \item{m0}{the size of the start, between \eqn{p + 1} and \eqn{n}. By default
   what the method gives (under \code{"auto"}, the start that ran): the
   boxplot core, a tenth of the units for \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
@@ -97,7 +102,7 @@ fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
   see \code{\link{fs_outliers}}). The result
   does not depend on it.}
 \item{seed}{an integer seed for \code{start = "random"} and for the random subsets of
-  \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
+  \code{start = "mcd"} and of the MCD fit of \code{"auto"} (which, without it, uses a fixed internal seed, so it is
   repeatable either way); the caller's random
   number stream is left as it was.}
 \item{na.action}{what to do with rows holding missing values:

@@ -39,6 +39,8 @@ test_that("the default switches to the MCD start when the boxplot search straddl
     expect_identical(fit$outliers$units, mcd$outliers$units)
     expect_gte(sum(61:100 %in% fit$outliers$units), 38L)
     expect_lte(sum(fit$outliers$units <= 60L), 1L)
+    # Two groups found this way are named as groups, with where to look.
+    expect_match(fit$outliers$notes[["groups"]], "fs_clusters\\(\\)")
     # The boxplot start alone stays as it was: it fits both groups and
     # declares none of them.
     expect_identical(boxplot$start_method, "boxplot")
