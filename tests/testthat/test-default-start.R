@@ -138,3 +138,25 @@ test_that("the principal split is the best one-dimensional 2-means split", {
         expect_setequal(list(split$smaller, split$larger), sides)
     }
 })
+
+test_that("each search of the default is announced at its own start's size and engine", {
+    skip_if_not_installed("robustbase")
+    ns <- asNamespace("forwardsearch")
+    announced <- new.env()
+    record <- bquote(assign("seconds", c(get("seconds", envir = .(announced)), seconds),
+                            envir = .(announced)))
+    suppressMessages(trace("announce_long_search", record, print = FALSE, where = ns))
+    on.exit(suppressMessages(untrace("announce_long_search", where = ns)))
+    for (seed in c(1L, 6L)) {
+        assign("seconds", numeric(), envir = announced)
+        x <- forty_percent(seed)
+        fit <- fs_search(x, envelope = "exact")
+        boxplot <- fs_search(x, start = "boxplot", envelope = "exact", monitor = "minOutside")
+        sizes <- c(boxplot$m0, if (fit$start_choice$switched) fit$m0)
+        seconds <- get("seconds", envir = announced)
+        expect_equal(seconds[seq_along(sizes)],
+                     vapply(sizes, function(m0) ns$search_seconds(100, 3, m0, "exact"), 0),
+                     label = paste("seed", seed))
+        expect_length(seconds, length(sizes) + 1L)
+    }
+})
