@@ -16,10 +16,10 @@
 # been optimised for it, by more the smaller n / p: on normal data the
 # ratio reaches 38 at n = 20, p = 5, and 1.25 at n = 200, p = 3. The
 # threshold, exp(max(25 p / n, log 1.3)), lies above the largest ratio of
-# 1000 null samples of each of fourteen (n, p) cells from (20, 5) to
-# (1000, 10), and of 200 at (2000, 5) and (5000, 3), on independent and on
-# equicorrelated variables (bench/RULE.md), so that on data of one group
-# the default analysis is practically always that of the boxplot start.
+# 1000 null samples of each of sixteen (n, p) cells from (20, 5) to
+# (5000, 3), on independent and on equicorrelated variables
+# (bench/RULE.md), so that on data of one group the default analysis is
+# practically always that of the boxplot start.
 
 # The ratio of determinants above which "auto" switches to the MCD start.
 auto_switch_ratio <- function(n, p) exp(max(25 * p / n, log(1.3)))

@@ -54,9 +54,8 @@ fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
   every coordinate, in about half of the samples); its subset at \eqn{h}
   then has a determinant several times the MCD's. The threshold lies above
   the largest ratio of 1000 samples of one normal group on each of sixteen
-  (\eqn{n}, \eqn{p}) cells from (20, 5) to (1000, 10), and of 200 at
-  (2000, 5) and (5000, 3), on independent and on highly correlated
-  variables (\code{bench/RULE.md}), so that on data of one group the
+  (\eqn{n}, \eqn{p}) cells from (20, 5) to (5000, 3), on independent and
+  on highly correlated variables (\code{bench/RULE.md}), so that on data of one group the
   result is practically always the boxplot start's; with 40\% shifted as
   above it switches in about a third of the samples, and the default
   declares nothing in a fifth of them (the boxplot start in more than
