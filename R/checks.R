@@ -389,13 +389,13 @@ check_ylim <- function(ylim, arg = "ylim") {
 }
 
 # NULL, a cluster from parallel::makeCluster(), or "future" (the plan set
-# with future::plan(), through the package future.apply).
+# with future::plan(), one future per piece of the work).
 check_cluster <- function(cluster, arg = "cluster") {
     if (is.null(cluster) || inherits(cluster, "cluster"))
         return(cluster)
     if (identical(cluster, "future")) {
-        if (!requireNamespace("future.apply", quietly = TRUE))
-            stop("'", arg, "' = \"future\" needs the package 'future.apply'; install it or ",
+        if (!requireNamespace("future", quietly = TRUE))
+            stop("'", arg, "' = \"future\" needs the package 'future'; install it or ",
                  "pass a cluster from parallel::makeCluster()", call. = FALSE)
         return(cluster)
     }

@@ -15,7 +15,9 @@ print.fs_clusters <- function(x, ...) {
     cat(strwrap(paste0("Tentative groups reached by at least ", format_level(x$share),
                        " of the starts (", max(2, ceiling(x$share * x$k)), " of ", x$k,
                        "); each confirmed by a search from inside it read with ",
-                       "the outlier rule at alpha = ", x$alpha, " (summary() lists them)")),
+                       "the outlier rule at alpha = ", x$alpha, " (summary() lists them); ",
+                       "each group claims the units within the ", format_level(x$level),
+                       " cut-off of its fit")),
         sep = "\n")
     if (length(x$na.action))
         cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
@@ -24,9 +26,14 @@ print.fs_clusters <- function(x, ...) {
 }
 
 summary.fs_clusters <- function(object, ...) {
+    groups <- object$groups
+    groups <- cbind(groups[c("group", "size", "confirmed")],
+                    claimed = as.integer(colSums(object$claims)),
+                    groups[c("starts", "support")])
     structure(list(k = object$k, n = object$n, p = object$p, share = object$share,
-                   alpha = object$alpha, groups = object$groups, centres = object$centres,
-                   tentative = object$tentative, unassigned = object$unassigned,
+                   alpha = object$alpha, level = object$level, groups = groups,
+                   centres = object$centres, tentative = object$tentative,
+                   unassigned = object$unassigned,
                    shared = object$shared,
                    na.action = object$na.action),
               class = "summary.fs_clusters")
@@ -45,7 +52,10 @@ print.summary.fs_clusters <- function(x, ...) {
     cat(strwrap(paste0("signal: first step of the confirming search beyond the rule's bands ",
                        "(NA: none); confirmed: its homogeneous part. Round 2 and later search ",
                        "the units no group claimed.")), sep = "\n")
-    cat("\nGroups (size: units labelled; confirmed: units the group claims):\n")
+    cat("\n")
+    cat(strwrap(paste0("Groups (size: units labelled; confirmed: units its confirming search ",
+                       "holds; claimed: units within the ", format_level(x$level),
+                       " cut-off of its fit):")), sep = "\n")
     if (nrow(x$groups)) {
         shown <- x$groups
         shown$support <- format_level(signif(shown$support, 3))

@@ -12,8 +12,8 @@ cluster_levels <- function(alpha) c(trace_levels, 1 - alpha)
 # distance lies beyond the envelopes of one homogeneous sample.
 peak_level <- 0.99
 
-fs_clusters <- function(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, seed = NULL,
-                        cores = 1L, cluster = NULL, na.action = na.fail) {
+fs_clusters <- function(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, level = 0.99,
+                        seed = NULL, cores = 1L, cluster = NULL, na.action = na.fail) {
     call <- match.call()
     na.action <- check_na_action(na.action)
     x <- check_search_data(x, extra_rows = 2L, na.action = na.action)
@@ -28,14 +28,19 @@ fs_clusters <- function(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, seed 
         stop("'share' must be a number above 0 and at most 1 (the share of the k starts ",
              "that must reach a group)", call. = FALSE)
     alpha <- check_alpha(alpha)
+    if (!is.numeric(level) || length(level) != 1L || !is.finite(level) || level <= 0.5 ||
+        level >= 1)
+        stop("'level' must be a number above 0.5 and below 1 (the level of the distance ",
+             "within which a group claims a unit)", call. = FALSE)
     safe <- to_safe_scale(x)
     rounds <- cluster_rounds(x, safe$x, k, m0, share, alpha, seed, cores, cluster)
-    res <- cluster_result(x, rounds$verdict, rounds$tentative, rounds$confirmed, rounds$random,
-                          omitted_rows)
+    res <- cluster_result(x, safe$x, rounds$verdict, rounds$tentative, rounds$confirmed,
+                          rounds$random, omitted_rows, level)
     res$call <- call
     res$k <- k
     res$share <- share
     res$alpha <- alpha
+    res$level <- level
     res
 }
 
@@ -291,15 +296,18 @@ disjoint_parts <- function(held, size, common) {
     parts
 }
 
-# The clustering: labels (0 unassigned) by unit, the groups by decreasing
-# size, with centre, covariance and size of the units labelled.
-cluster_result <- function(x, verdict, tentative, confirmed, random, omitted_rows) {
+# The clustering: labels (0 unassigned) by unit from the groups' claims
+# (distance_claims()), the groups by decreasing size, with centre,
+# covariance and size of the units labelled.
+cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omitted_rows,
+                           level) {
     n <- nrow(x)
     p <- ncol(x)
     k <- ncol(random$nextDistance)
     groups <- verdict$groups
     claims <- matrix(vapply(groups, function(b) seq_len(n) %in% confirmed[[b]]$units,
                             logical(n)), n, length(groups))
+    claims <- distance_claims(safe_x, claims, level)
     one <- rowSums(claims) == 1L
     label <- integer(n)
     label[one] <- max.col(claims[one, , drop = FALSE], ties.method = "first")
@@ -329,7 +337,9 @@ cluster_result <- function(x, verdict, tentative, confirmed, random, omitted_row
         centres[j, ] <- colMeans(u)
         covariances[, , j] <- stats::cov(u)
     }
-    shared <- rowSums(claims[, viable, drop = FALSE]) >= 2L
+    claims <- claims[, which(viable)[ranked], drop = FALSE]
+    dimnames(claims) <- list(rownames(x), names_g)
+    shared <- rowSums(claims) >= 2L
     table <- data.frame(group = names_g, size = tabulate(label, nbins = g),
                         confirmed = vapply(groups, function(b) length(confirmed[[b]]$units), 0L),
                         starts = as.integer(starts), support = support,
@@ -355,10 +365,39 @@ cluster_result <- function(x, verdict, tentative, confirmed, random, omitted_row
                    units = lapply(stats::setNames(seq_len(g), names_g),
                                   function(j) rows[label == j]),
                    unassigned = rows[label == 0L], shared = rows[shared & label == 0L],
-                   tentative = tentative_table, confirmations = confirmed[groups],
+                   claims = claims, tentative = tentative_table,
+                   confirmations = confirmed[groups],
                    start_group = start_group, random = random, data = x, n = n, p = p,
                    rows = rows, na.action = omitted_rows),
               class = "fs_clusters")
+}
+
+# The claims of the confirmed groups (an n x g logical matrix, column b the
+# units the confirmation of group b holds) read again from their fits: each
+# group is fitted on the units its confirmation alone holds, and claims the
+# units whose squared Mahalanobis distance to that fit lies within the
+# 'level' quantile of the distance of a unit from outside a normal sample of
+# that size (distance_cutoff()). A confirming search stops where units of
+# the other groups or outliers join, but its last steps may still take
+# outliers near the group, or units of a group it touches; the fit's cut-off
+# leaves them out. The fits are read once (refitting them on the units
+# within their cut-offs until the claims hold still changes few units). A
+# group with too few units of its own for a fit keeps its claims.
+distance_claims <- function(x, claims, level) {
+    p <- ncol(x)
+    alone <- claims & rowSums(claims) == 1L
+    for (b in seq_len(ncol(claims))) {
+        own <- which(alone[, b])
+        c <- length(own)
+        if (c <= p + 1L)
+            next
+        g <- x[own, , drop = FALSE]
+        S <- stats::cov(g)
+        if (!(rcond(S) > 1e-10))
+            next
+        claims[, b] <- stats::mahalanobis(x, colMeans(g), S) <= distance_cutoff(c, p, level)^2
+    }
+    claims
 }
 
 # The final group of each start (0: its peak reaches no group kept).

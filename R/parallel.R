@@ -60,14 +60,14 @@ default_cores <- function() {
 
 # Where the outlier rule's simulated searches run, as list(cores, cluster):
 # a given cluster or given (checked) cores as they are; with neither, the
-# future plan when one other than sequential is set (and future.apply can
-# run it), else default_cores() forked processes.
+# future plan when one other than sequential is set (and the package future
+# is installed), else default_cores() forked processes.
 rule_backend <- function(cores = NULL, cluster = NULL) {
     if (!is.null(cluster))
         return(list(cores = 1L, cluster = cluster))
     if (!is.null(cores))
         return(list(cores = cores, cluster = NULL))
-    if (future_plan_set() && requireNamespace("future.apply", quietly = TRUE))
+    if (future_plan_set() && requireNamespace("future", quietly = TRUE))
         return(list(cores = 1L, cluster = "future"))
     list(cores = default_cores(), cluster = NULL)
 }
@@ -88,12 +88,23 @@ map_token <- function() {
 }
 
 # One piece on a worker: its value, or its error message, tagged with the
-# call's token and the piece's index. Errors are returned, not thrown, so
-# that the other pieces' values still come back.
+# call's token and the piece's index, with the messages of the warnings it
+# raised (given again by the caller, as a run in this process would).
+# Errors are returned, not thrown, so that the other pieces' values still
+# come back.
 run_piece <- function(piece, token, work, ...) {
-    tryCatch(list(token = token, index = piece$index, value = work(piece$item, ...), error = NULL),
-             error = function(e) list(token = token, index = piece$index, value = NULL,
-                                      error = conditionMessage(e)))
+    warned <- character()
+    keep <- function(w) {
+        warned <<- c(warned, conditionMessage(w))
+        invokeRestart("muffleWarning")
+    }
+    reply <- tryCatch(
+        list(token = token, index = piece$index,
+             value = withCallingHandlers(work(piece$item, ...), warning = keep), error = NULL),
+        error = function(e) list(token = token, index = piece$index, value = NULL,
+                                 error = conditionMessage(e)))
+    reply$warnings <- unique(warned)
+    reply
 }
 
 is_reply <- function(reply, token, index) {
@@ -313,6 +324,11 @@ parallel_map <- function(X, work, ..., cores = 1L, cluster = NULL) {
                            "broken: stop it with parallel::stopCluster() and make a new one"),
                 call. = FALSE)
     }
+    # The workers' warnings, each message once (pieces that failed raise
+    # theirs again here).
+    warned <- unique(unlist(lapply(setdiff(seq_along(items), failed),
+                                   function(i) replies[[i]]$warnings)))
+    for (w in warned) warning(w, call. = FALSE)
     lapply(seq_along(items), function(i) {
         if (i %in% failed) work(X[[i]], ...) else replies[[i]]$value
     })

@@ -170,6 +170,55 @@ if (length(sc)) {
     cat("Default analysis / engine search at 20000 x 5: ", both(20000), ".\n\n", sep = "")
 }
 
+## The updating engine (bench/update-engine.R, bench/update-million.R)
+lines_of <- function(name) {
+    f <- file.path(dir, name)
+    if (file.exists(f)) readLines(f) else character()
+}
+ue <- lines_of("update-engine.txt")
+um <- lines_of("update-million.txt")
+if (length(ue)) {
+    cat("### Large n: the updating engine against the exact engine, and the default analysis\n\n")
+    cat("Searches from the boxplot start with the default monitors, both engines side by side",
+        "in one process (medians of interleaved repetitions); default analyses (`fs_search(x)`",
+        "as a user calls it) each in its own R process, with its peak resident memory (VmHWM,",
+        "R itself included); the 1 000 000 x 5 analysis by bench/update-million.R, with",
+        "progress on the console.\n\n")
+    num <- function(pattern, text) as.numeric(sub(pattern, "\\1", text))
+    search_row <- function(n, p, goal) {
+        l <- grep(sprintf("^n = %5d, p = %2d,", n, p), ue, value = TRUE)
+        if (!length(l))
+            return(NULL)
+        te <- num(".*exact +([0-9.]+) s.*", l)
+        tu <- num(".*update +([0-9.]+) s.*", l)
+        c(sprintf("search %d x %d, updating / exact", n, p),
+          sprintf("%.3f (%.2f s / %.1f s)", tu / te, tu, te), sprintf("<= %g", goal),
+          if (tu / te <= goal) "met" else "not met")
+    }
+    analysis_row <- function(n, label, secs, mbs) {
+        l <- grep(sprintf("^analysis n = %d p = 5 ", n), c(ue, um), value = TRUE)
+        if (!length(l))
+            return(c(label, "not run", sprintf("<= %g s, <= %g MB", secs, mbs), ""))
+        t <- num(".*: ([0-9.]+) s, peak.*", l[1L])
+        m <- num(".*peak ([0-9.]+) MB.*", l[1L])
+        c(label, sprintf("%.1f s, %.0f MB", t, m), sprintf("<= %g s, <= %g MB", secs, mbs),
+          if (t <= secs && m <= mbs) "met" else "not met")
+    }
+    g <- grep("^growth exponent of the default analysis", ue, value = TRUE)
+    growth <- if (length(g)) num(".*: ([0-9.]+)$", g) else NA
+    rows <- list(search_row(20000, 5, 0.2), search_row(20000, 10, 0.12),
+                 c("growth exponent of the default analysis, 16000 -> 128000, p = 5",
+                   if (is.na(growth)) "not run" else sprintf("%.2f", growth), "<= 1.3",
+                   if (!is.na(growth) && growth <= 1.3) "met" else "not met"),
+                 analysis_row(100000, "default analysis 100000 x 5", 30, 400),
+                 analysis_row(1000000, "default analysis 1 000 000 x 5", 600, 2048))
+    rows <- do.call(rbind, Filter(Negate(is.null), rows))
+    table_md(data.frame(figure = rows[, 1L], value = rows[, 2L], goal = rows[, 3L],
+                        met = rows[, 4L], check.names = FALSE))
+    cat("The runs as printed:\n\n```\n", paste(c(ue, um), collapse = "\n"), "\n```\n\n",
+        sep = "")
+}
+
 ## Forward search
 s <- read("^search-")
 s <- s[order(vapply(s, `[[`, 0, "p"), vapply(s, `[[`, 0, "n"))]

@@ -2,6 +2,7 @@
 # Runs every benchmark and writes bench/RESULTS.md. Installs the package from
 # this tree into a temporary library and compiles the floor harness there.
 #   bash bench/run.sh            the full set (about 25 minutes on 15 cores)
+#   FS_BENCH_MILLION=false ...   without the 1 000 000 x 5 analysis (about 6 minutes)
 #   FS_BENCH_JOBS=2 bash ...     comparisons run at a time (default: cores / 2, at most 4)
 set -eu
 bench=$(cd "$(dirname "$0")" && pwd)
@@ -67,6 +68,17 @@ for run in "20000 5 analysis" "20000 5 none" "100000 5 analysis"; do
     peak "scale-$1-$2-$3" Rscript "$bench/job.R" scale $run
     echo "  done: scale $run"
 done
+
+# The updating engine against the exact engine, and the default analysis at
+# large n (its growth series and 100000 x 5), alone on the machine; then
+# the 1 000 000 x 5 analysis (some minutes, about 1 GB; FS_BENCH_MILLION=false
+# leaves it out).
+Rscript "$bench/update-engine.R" "$work/lib" >"$work/out/update-engine.txt"
+echo "  done: updating engine"
+if [ "${FS_BENCH_MILLION:-true}" != false ]; then
+    Rscript "$bench/update-million.R" "$work/lib" 2>/dev/null | tail -n 1 >"$work/out/update-million.txt"
+    echo "  done: 1 000 000 x 5"
+fi
 
 # The random-start driver alone on the machine: its parallel runs use the cores.
 peak starts-mem-16 Rscript "$bench/job.R" starts 16 1 1

@@ -14,8 +14,8 @@ centre, covariance and size, and the share of the starts that reached it.
 The number of groups is found, not given.
 }
 \usage{
-fs_clusters(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, seed = NULL,
-            cores = 1L, cluster = NULL, na.action = na.fail)
+fs_clusters(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, level = 0.99,
+            seed = NULL, cores = 1L, cluster = NULL, na.action = na.fail)
 \method{summary}{fs_clusters}(object, ...)
 \method{plot}{fs_clusters}(x, which = c("scatter", "random"), ask = NULL, ...)
 \method{as.data.frame}{fs_clusters}(x, row.names = NULL, optional = FALSE, ...)
@@ -28,6 +28,8 @@ fs_clusters(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, seed = NULL,
 \item{share}{the least share of the \code{k} starts that must reach a
   tentative group for it to be kept (see \sQuote{Method}).}
 \item{alpha}{the level of the outlier rule that confirms the groups.}
+\item{level}{the level, above 0.5 and below 1, of the distance within which
+  a confirmed group claims a unit (see \sQuote{Method}).}
 \item{seed}{an integer seed for the starts (round \eqn{r} uses
   \code{seed + r - 1}); the caller's random number stream is left as it was.}
 \item{cores, cluster}{as in \code{\link{fs_random_starts}}; the result does
@@ -86,9 +88,20 @@ where two such each have at least its support (no more searches peak after
 a union of clusters than after each cluster, and a further cluster may be
 found in a later round). Else it absorbs them, as groups confirmed short inside a larger group that
 more searches reach (searches from a few units of a small sample can stop
-early). A unit that exactly one group claims gets its label; units that two
-claim, or none, are \emph{unassigned} (label 0). A group left with at most
-\eqn{p} units of its own is dropped.
+early).
+
+\emph{Claims.} Each settled group is fitted (mean and covariance) on the
+\eqn{c} units that its confirmation, and no other group's, holds. It claims
+the units whose squared Mahalanobis distance to that fit is at most
+\eqn{(c^2 - 1) p / (c (c - p))}{(c^2 - 1) p / (c (c - p))} times the
+\code{level} quantile of \eqn{F(p, c - p)}{F(p, c - p)}, the distribution of
+the squared distance of a unit from outside a normal sample of \eqn{c}
+units. A confirming search ends where units of other groups or outliers
+join, but its last steps can hold outliers near the group or units of a
+group it touches; the cut-off leaves them out. The fits are read once. A group with at most \eqn{p + 1} units of its own keeps its
+confirmation's units as claims. A unit that exactly one group claims gets
+its label; units that two claim, or none, are \emph{unassigned} (label 0).
+A group left with at most \eqn{p} units of its own is dropped.
 
 \emph{Rounds.} A search through several clusters peaks once, so a small
 cluster beside larger ones may be no search's peak. While at least
@@ -98,6 +111,15 @@ tentative groups are confirmed by searches of all the units, and all the
 confirmed groups are settled together. A round that adds no group ends the
 rounds. Where no group reaches \code{share}, the data are one tentative
 group, confirmed whole or without its outliers.
+
+\emph{Limits.} A group is confirmed where its search leaves the envelopes.
+Groups so close that the nearest units of one lie within the envelopes of
+the other are one group to the outlier rule, which finds their union
+homogeneous: three normal groups of 150, 100 and 50 units in four variables
+with identity covariances and means 4 apart (the corners of a triangle),
+or, in most samples, two of 80 and 40 in three variables 6 apart in one,
+are reported as one group. The searches from inside the smaller of such groups move into
+the larger before they reach the smaller group's size.
 }
 \value{
 An object of class \code{"fs_clusters"}:
@@ -113,6 +135,8 @@ An object of class \code{"fs_clusters"}:
   (a \eqn{p \times p \times g}{p x p x g} array) of its labelled units.}
 \item{units, unassigned, shared}{the row numbers of each group's units, of
   the unassigned units, and of those among them two groups claim.}
+\item{claims}{a logical matrix, one row per unit clustered and one column per
+  group: whether the group claims the unit.}
 \item{tentative}{a data frame of the tentative groups: round, peak step
   \code{m}, size, starts, support, the \code{signal} and \code{confirmed}
   size of the confirming search, and its fate (the group it became, or why
@@ -123,7 +147,7 @@ An object of class \code{"fs_clusters"}:
 \item{start_group}{for each start of the first round, the group its peak
   reaches (0: none).}
 \item{random}{the first round's \code{\link{fs_random_starts}} result.}
-\item{data, n, p, k, share, alpha, rows, na.action, call}{the data
+\item{data, n, p, k, share, alpha, level, rows, na.action, call}{the data
   clustered, its size, the arguments, the input row of each unit and the rows
   left out.}
 \code{as.data.frame} gives one row per row of \code{x}: \code{unit} (its

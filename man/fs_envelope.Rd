@@ -43,7 +43,7 @@ fs_envelope(n, p, m0 = p + 1, levels = c(0.01, 0.5, 0.99, 0.999, 0.9999, 0.99999
 \item{main, xlab, ylab, ylim, ...}{for \code{plot}, passed to \code{matplot}.}
 \item{cluster}{for \code{"simulation"}: a cluster of \code{parallel::makeCluster()}
   (which may span machines), or \code{"future"} for the plan of
-  \code{future::plan()} (needs \pkg{future.apply}). Each simulated search is
+  \code{future::plan()} (needs \pkg{future}). Each simulated search is
   drawn under its own seed, drawn first from \code{seed}, so the envelope is
   the same for any \code{cores} or back end.}
 \item{engine}{for \code{"simulation"}: the engine of the simulated searches,

@@ -39,9 +39,9 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
   \code{envelope = "simulation"} was asked for) and its trace says why.}
 \item{cores, cluster}{where the simulated searches run: \code{cores} forked
   processes, a cluster of \code{parallel::makeCluster()}, or \code{"future"}
-  for the plan of \code{future::plan()} (needs \pkg{future.apply}). With
+  for the plan of \code{future::plan()} (needs \pkg{future}). With
   neither (the default), the plan of \code{future::plan()} when one other
-  than sequential is set and \pkg{future.apply} is installed, else as many
+  than sequential is set and \pkg{future} is installed, else as many
   forked processes as the option \code{forwardsearch.cores} says, by default
   8 or the CPUs this process may run on, if fewer
   (\code{parallelly::availableCores()} where \pkg{parallelly} is installed,

@@ -50,7 +50,7 @@ fs_groups(x, m = NULL)
 \item{cluster}{a cluster from \code{parallel::makeCluster}, which may span
   several machines with the package installed, or \code{"future"}: the
   workers of the plan set with \code{future::plan()} (this needs the package
-  \pkg{future.apply}), the route to schedulers such as Slurm through
+  \pkg{future}), the route to schedulers such as Slurm through
   \pkg{future.batchtools}; used instead of \code{cores}. A cluster's workers,
   and those of the plan, load the package from the library it was loaded
   from in this session if they have it, else from their own libraries.}

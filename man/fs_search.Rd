@@ -95,7 +95,7 @@ fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
 \item{cores}{the forked processes that run the outlier rule's simulated
   searches (for \eqn{n \le 200}{n <= 200}, see \code{\link{fs_outliers}}).
   By default (\code{NULL}) the workers of the plan of \code{future::plan()}
-  when one other than sequential is set and \pkg{future.apply} is installed,
+  when one other than sequential is set and \pkg{future} is installed,
   else as many processes as the option \code{forwardsearch.cores} says, by
   default 8 or the CPUs this process may run on, if fewer (1 on Windows;
   see \code{\link{fs_outliers}}). The result

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the package's tests and examples need beyond a base R:
 # robustbase, which the package imports for the MCD fit of its default start (and
-# the tests for the Hawkins-Bradu-Kass data), testthat and callr,
-# future and future.apply for the futures backend of the parallel runs, and car
+# the tests for the Hawkins-Bradu-Kass data), testthat and callr, future for the
+# futures backend of the parallel runs, and car
 # for the oracle of the power transformations (powerTransform, testTransform).
 # Debian's prebuilt packages when running as root, else CRAN sources.
 set -eu
-missing=$(Rscript -e 'p <- c("testthat", "callr", "robustbase", "future", "future.apply", "car"); cat(p[!vapply(p, requireNamespace, NA, quietly = TRUE)])')
+missing=$(Rscript -e 'p <- c("testthat", "callr", "robustbase", "future", "car"); cat(p[!vapply(p, requireNamespace, NA, quietly = TRUE)])')
 [ -z "$missing" ] && exit 0
 if [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
     debs=""

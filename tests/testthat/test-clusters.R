@@ -34,17 +34,29 @@ test_that("two separated groups are labelled as drawn and far outliers stay unas
     }
 })
 
-test_that("units two groups both claim are unassigned, and the number of groups is found", {
+test_that("each group claims the units within its cut-off about the fit of its own units", {
     cl <- fs_clusters(faithful, k = 100, seed = 1)
     expect_identical(nrow(cl$groups), 2L)
     short <- which(cl$centres[, "eruptions"] < 3)
     expect_true(all(faithful$eruptions[cl$labels == short] < 3.1))
     expect_true(all(faithful$eruptions[cl$labels == 3L - short] > 3))
-    claims <- sapply(cl$confirmations, function(cf) seq_len(272) %in% cf$units)
-    both <- which(rowSums(claims) == 2L)
-    expect_gt(length(both), 0L)
-    expect_true(all(cl$labels[both] == 0L))
-    expect_identical(sort(cl$shared), both)
+    # Plain-R reading: each group's fit from the units its confirmation
+    # alone holds, its claims within the 99% quantile of the squared
+    # distance of a unit from outside c normal units,
+    # (c^2 - 1) p / (c (c - p)) F(p, c - p).
+    x <- as.matrix(faithful)
+    held <- sapply(cl$confirmations, function(cf) seq_len(272) %in% cf$units)
+    claims <- sapply(1:2, function(j) {
+        own <- x[held[, j] & !held[, 3L - j], ]
+        c <- nrow(own)
+        unname(mahalanobis(x, colMeans(own), cov(own)) <=
+               (c^2 - 1) * 2 / (c * (c - 2)) * qf(0.99, 2, c - 2))
+    })
+    expect_identical(unname(cl$claims), claims)
+    expected <- ifelse(rowSums(claims) == 1L, max.col(claims * 1), 0L)
+    expect_identical(unname(cl$labels), expected)
+    expect_identical(sort(cl$shared), which(rowSums(claims) == 2L))
+    expect_true(all(cl$labels[cl$shared] == 0L))
     # One normal sample: one group, whichever peaks the starts show.
     set.seed(3)
     one <- fs_clusters(matrix(rnorm(450), 150), k = 60, seed = 2)
@@ -54,6 +66,36 @@ test_that("units two groups both claim are unassigned, and the number of groups 
     # inside the group most searches reach.
     trees_cl <- fs_clusters(trees, k = 200, seed = 1)
     expect_identical(trees_cl$groups$size, 31L)
+})
+
+# Two groups of 80 and 40 on three variables whose means are 6 apart in the
+# first only: their nearest units are about one apart, and a confirming
+# search from either group takes units of the other before it ends. With
+# 'outliers', three units 5 away from a group's mean in another variable.
+touching_groups <- function(seed, outliers = FALSE) {
+    set.seed(seed)
+    x <- rbind(matrix(rnorm(240), 80), matrix(rnorm(120), 40) + rep(c(6, 0, 0), each = 40))
+    if (outliers)
+        x <- rbind(x, c(0, 5, 0), c(0, 0, -5), c(6, -5, 0))
+    list(x = x, truth = c(rep(1:2, c(80, 40)), if (outliers) rep(0L, 3L)))
+}
+
+test_that("units between touching groups go to the group whose fit holds them", {
+    # seed, outliers, inliers left unassigned at most
+    cases <- list(list(3, FALSE, 0L), list(5, TRUE, 1L))
+    for (case in cases) {
+        d <- touching_groups(case[[1L]], case[[2L]])
+        cl <- fs_clusters(d$x, k = 60, seed = case[[1L]])
+        expect_identical(nrow(cl$groups), 2L)
+        inliers <- d$truth > 0L
+        labelled <- inliers & cl$labels > 0L
+        # each group one drawn group, labels up to their numbering
+        pairs <- unique(cbind(cl$labels[labelled], d$truth[labelled]))
+        expect_identical(nrow(pairs), 2L)
+        expect_setequal(pairs[, 2L], 1:2)
+        expect_lte(sum(cl$labels[inliers] == 0L), case[[3L]])
+        expect_true(all(cl$labels[!inliers] == 0L))
+    }
 })
 
 test_that("labels follow the input rows where rows with missing values are left out", {
@@ -82,6 +124,8 @@ test_that("fs_clusters refuses wrong arguments by name", {
         list(quote(fs_clusters(x, share = 0)), "'share' must be a number above 0"),
         list(quote(fs_clusters(x, share = 1.5)), "'share' must be a number above 0"),
         list(quote(fs_clusters(x, alpha = 1)), "'alpha'"),
+        list(quote(fs_clusters(x, level = 1)), "'level' must be a number above 0.5"),
+        list(quote(fs_clusters(x, level = 0.3)), "'level' must be a number above 0.5"),
         list(quote(fs_clusters(x, m0 = 2)), "'m0' must be between 4"),
         list(quote(fs_clusters(x[1:4, ])), "'x' must have at least p \\+ 2"),
         list(quote(fs_clusters(iris)), "numeric columns only"),

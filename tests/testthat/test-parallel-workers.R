@@ -59,7 +59,6 @@ test_that("a worker of a PSOCK cluster that dies loses only its piece, and the c
 
 test_that("a worker of a future plan that dies loses only the pieces it had not returned", {
     skip_if_not_installed("future")
-    skip_if_not_installed("future.apply")
     out <- in_child(dead_worker_run, list("future"), timeout = 120)
     expect_arrived_pieces_kept(out)
     expect_match(out$warned, "a worker of the future plan ended: set the plan again")
@@ -67,7 +66,6 @@ test_that("a worker of a future plan that dies loses only the pieces it had not 
 
 test_that("future workers load the package from the library it was loaded from", {
     skip_if_not_installed("future")
-    skip_if_not_installed("future.apply")
     lib <- dirname(system.file(package = "forwardsearch"))
     out <- callr::r(function(lib) {
         # this process, and the workers it starts, know the package's
@@ -95,4 +93,28 @@ test_that("future workers load the package from the library it was loaded from",
         skip("the workers find the package in their own libraries")
     expect_identical(out$warned, character())
     expect_true(out$same)
+})
+
+test_that("warnings raised in workers reach the caller once each, as a run in this process gives them", {
+    work <- function(piece) {
+        warning("piece ", piece %% 2L, " warns")
+        piece
+    }
+    caught <- function(...) {
+        warned <- character()
+        values <- withCallingHandlers(forwardsearch:::map_pieces(1:4, work, piece_size = 1L, ...),
+                                      warning = function(w) {
+                                          warned <<- c(warned, conditionMessage(w))
+                                          invokeRestart("muffleWarning")
+                                      })
+        list(values = unlist(values), warned = sort(unique(warned)), count = length(warned))
+    }
+    here <- caught()
+    cluster <- parallel::makePSOCKcluster(2L)
+    on.exit(parallel::stopCluster(cluster))
+    for (run in list(caught(cores = 2L), caught(cluster = cluster))) {
+        expect_identical(run$values, 1:4)
+        expect_identical(run$warned, here$warned)
+        expect_identical(run$count, 2L)
+    }
 })

@@ -47,7 +47,7 @@ test_that("random starts give the searches from each start, whatever the chunks 
     skip_on_os("windows")
     forked <- fs_random_starts(x, k = 12, m0 = 4, seed = 3, cores = 2, chunk = 2)
     expect_identical(forked$nextDistance, one$nextDistance)
-    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future")
     old <- future::plan(future::multisession, workers = 2L)
     on.exit(future::plan(old), add = TRUE)
     planned <- fs_random_starts(x, k = 12, m0 = 4, seed = 3, cluster = "future")

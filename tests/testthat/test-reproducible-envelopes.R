@@ -10,7 +10,7 @@ test_that("simulated envelopes do not depend on the back end", {
     on.exit(parallel::stopCluster(cl))
     expect_identical(fs_envelope(60, 2, 4, method = "simulation", nsim = 20, seed = 1,
                                  cluster = cl), one)
-    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future")
     old <- future::plan(future::multisession, workers = 2L)
     on.exit(future::plan(old), add = TRUE)
     expect_identical(fs_envelope(60, 2, 4, method = "simulation", nsim = 20, seed = 1,
@@ -36,7 +36,7 @@ test_that("the outlier rule's simulated bands do not depend on the back end", {
     cl <- parallel::makeCluster(2L)
     on.exit(parallel::stopCluster(cl), add = TRUE)
     expect_identical(rule(cluster = cl), one)
-    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future")
     plan <- future::plan(future::multisession, workers = 2L)
     on.exit(future::plan(plan), add = TRUE)
     expect_identical(rule(), one) # the plan's workers
@@ -72,7 +72,7 @@ test_that("the rule simulates on the option's cores, else the machine's up to 8,
     options(forwardsearch.cores = 0)
     expect_error(rule_backend(), "'forwardsearch.cores' must be between 1")
     options(forwardsearch.cores = 2)
-    skip_if_not_installed("future.apply")
+    skip_if_not_installed("future")
     plan <- future::plan(future::multisession, workers = 2L)
     on.exit(future::plan(plan), add = TRUE)
     expect_identical(rule_backend(), list(cores = 1L, cluster = "future"))
