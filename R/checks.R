@@ -198,7 +198,7 @@ check_start <- function(start, n, p, arg = "start") {
 
 # The start of fs_search(): unit numbers (checked as above, and as many as
 # 'm0' when it is given) or the name of a start method.
-check_search_start <- function(start, n, p, m0, arg = "start") {
+check_search_start <- function(start, n, p, m0, choices = start_methods, arg = "start") {
     if (is.numeric(start)) {
         start <- check_start(start, n, p, arg)
         if (!is.null(m0) && m0 != length(start))
@@ -208,8 +208,8 @@ check_search_start <- function(start, n, p, m0, arg = "start") {
     }
     if (!is.character(start) || length(start) != 1L || is.na(start))
         stop("'", arg, "' must be unit numbers or one of ",
-             paste0("\"", start_methods, "\"", collapse = ", "), call. = FALSE)
-    check_choice(start, start_methods, arg)
+             paste0("\"", choices, "\"", collapse = ", "), call. = FALSE)
+    check_choice(start, choices, arg)
 }
 
 # One of 'choices', by unique partial match, or an error naming the argument.

@@ -44,7 +44,7 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
         notes["groups"] <- paste0(
             length(units), " of ", n, " units are declared, more than a quarter: the data may ",
             "hold groups rather than outliers; fs_random_starts() shows whether searches from ",
-            "many starts find them.")
+            "many starts find them, fs_clusters() finds groups.")
     # The steps read inside the homogeneous part: outliers entering after it
     # raise d(m) there whatever the tails.
     inside <- search$m[seq_len(nrow(sides))] < homogeneous
@@ -60,6 +60,10 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
             if (homogeneous < n) paste0(" before m = ", homogeneous), ": ",
             "the tails look heavier than normal, so the units declared may be the tail of a ",
             "single population rather than outliers.")
+    # Two groups of about equal size give a search nothing to declare.
+    two <- two_groups_note(to_safe_scale(search$data)$x, units)
+    if (!is.null(two))
+        notes["two_groups"] <- two
     if (!is.na(signal) && !length(units))
         notes["unconfirmed"] <- paste0(
             "Signal at m = ", signal, " but no unit declared: validation did not confirm it, ",

@@ -92,9 +92,11 @@ print_trace <- function(tr, alpha, details) {
                             if (identical(tr$engine, "update")) " of the updating engine",
                             ", signal bands x ", format_factor(tr$k)),
         given = paste0("the given envelope (", tr$detail, ")"))
-    lines <- paste0("Read from m = ", tr$first, " against ", bands,
-                    if (identical(tr$method, "exact") && !is.null(tr$detail))
-                        paste0(" (", tr$detail, ")"), ".")
+    lines <- c(paste0("Read from m = ", tr$first, " against ", bands,
+                      if (identical(tr$method, "exact") && !is.null(tr$detail))
+                          paste0(" (", tr$detail, ")"), "."),
+               if (!is.null(tr$start_choice))
+                   paste0("Start: ", describe_start_choice(tr$start_choice), "."))
     if (!is.null(tr$condition)) {
         v <- tr$validation
         lines <- c(lines, paste0("Signal: ", tr$condition_text, "; levels exceeded there: ",

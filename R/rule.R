@@ -292,6 +292,8 @@ outlier_rule <- function(search, alpha, envelope = "auto", nsim = NULL, cores = 
     caveats <- verdict_caveats(search, units, if (length(d)) ref$first else n)
     trace <- if (length(d)) rule_trace(d, m, ref, sides, signal, condition, validation, alpha,
                                        final)
+    if (!is.null(trace))
+        trace$start_choice <- search$start_choice
     notes <- character()
     if (length(d))
         notes <- rule_notes(search, units, sides, ref, signal, homogeneous)

@@ -32,7 +32,7 @@ rule_monitor <- c("minOutside", "means", "covariances", "nextDistance")
 # The statistics a search can monitor.
 fs_monitor <- function() monitor_names
 
-fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
+fs_search <- function(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
                       seed = NULL, envelope = "auto", cores = NULL, na.action = na.fail,
                       engine = c("auto", "exact", "update")) {
     call <- match.call()
@@ -51,7 +51,8 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
                                                               "under a future plan")))
     if (!is.null(m0))
         m0 <- check_count(m0, "m0", min = p + 1L, max = n)
-    start <- check_search_start(start, n, p, m0)
+    start <- check_search_start(start, n, p, m0, c("auto", start_methods))
+    auto <- identical(start, "auto")
     start_size <- if (is.null(m0) && is.character(start)) "rule" else "given"
     check_native_length(as.double(n) * p, "'x' holds n x p =")
     if (!is.null(monitor))
@@ -63,17 +64,34 @@ fs_search <- function(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor =
         envelope <- check_rule_envelope(envelope, n, p, known_m0)
     monitors <- if (!is.null(known_m0)) search_monitors(monitor, n, p, known_m0)
     safe <- to_safe_scale(x)
-    begin <- choose_start(safe$x, start, m0, seed)
-    m0 <- length(begin$units)
-    if (is.null(known_m0)) {
-        monitors <- search_monitors(monitor, n, p, m0)
-        if (!scaled && "minOutside" %in% monitors$monitor && inherits(envelope, "fs_envelope"))
-            check_envelope(envelope, n, p, m0)
+    # The search from 'begin', with the monitors and the envelope checked
+    # for its m0 where the start set it.
+    search_from <- function(begin, again = FALSE) {
+        m0 <- length(begin$units)
+        if (is.null(known_m0)) {
+            # said once: what the default monitors leave out
+            monitors <<- if (again) suppressMessages(search_monitors(monitor, n, p, m0))
+                         else search_monitors(monitor, n, p, m0)
+            if (!scaled && "minOutside" %in% monitors$monitor &&
+                inherits(envelope, "fs_envelope"))
+                check_envelope(envelope, n, p, m0)
+        }
+        announce_long_search(search_seconds(n, p, m0, engine),
+                             paste("The search of", n, "units on", p, "variables"))
+        shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled,
+                                             engine), x, begin, monitors, start_size)
     }
-    announce_long_search(search_seconds(n, p, m0, engine),
-                         paste("The search of", n, "units on", p, "variables"))
-    res <- shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled,
-                                                engine), x, begin, monitors, start_size)
+    res <- search_from(choose_start(safe$x, if (auto) "boxplot" else start, m0, seed))
+    # The default start: the boxplot start's search, or the MCD start's
+    # where the former has left the majority (R/start-auto.R).
+    if (auto) {
+        choice <- auto_start_check(safe$x, res, seed)
+        if (choice$switched)
+            res <- search_from(list(units = as.integer(start_mcd(safe$x, m0, choice$fit)),
+                                    method = "mcd"), again = TRUE)
+        choice$fit <- NULL
+        res$start_choice <- choice
+    }
     res$na.action <- omitted_rows
     res$engine <- engine
     # Scaled distances have no envelope: no rule on them.
@@ -183,6 +201,10 @@ print.fs_search <- function(x, ...) {
                boxplot = if (x$p == 1L) "between the quartiles (the boxplot start of one variable)"
                          else "inside the robust bivariate boxplots",
                mcd = "closest to the MCD fit", random = "drawn at random"), "\n", sep = "")
+    if (!is.null(x$start_choice))
+        cat(strwrap(paste0("Chosen by start = \"auto\": ", describe_start_choice(x$start_choice)),
+                    exdent = 2),
+            sep = "\n")
     cat("Steps: m = ", x$m0, " ... ", x$n, "\n", sep = "")
     if (!is.null(x$engine))
         cat(strwrap(paste0("Engine: ", engine_promise(x$engine,
@@ -224,6 +246,7 @@ summary.fs_search <- function(object, ...) {
     }
     structure(list(n = object$n, p = object$p, m0 = object$m0, scaled = object$scaled,
                    start = object$start, start_method = object$start_method,
+                   start_choice = object$start_choice,
                    boundary = boundary[rows, , drop = FALSE], signal = signal, entry = entry,
                    outliers = object$outliers, singular = object$singular,
                    steps = length(object$m)),
@@ -235,6 +258,10 @@ print.summary.fs_search <- function(x, ...) {
     cat("Start (", x$start_method, ", m0 = ", x$m0, "): ",
         paste(utils::head(x$start, 20L), collapse = " "),
         if (length(x$start) > 20L) " ...", "\n", sep = "")
+    if (!is.null(x$start_choice))
+        cat(strwrap(paste0("Chosen by start = \"auto\": ", describe_start_choice(x$start_choice)),
+                    exdent = 2),
+            sep = "\n")
     if (!is.null(x$singular))
         cat(strwrap(paste0("Singular: ", describe_singular(x$singular, x$steps))), sep = "\n")
     if (!is.null(x$boundary) && nrow(x$boundary)) {

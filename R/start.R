@@ -29,15 +29,26 @@ mcd_seed <- 20090447L
 # swamp the spread in its solves. A singular fit (more than half of the
 # units on a hyperplane, as with binary or rare indicator variables) ranks
 # nothing: it stops, naming the starts that work.
-start_mcd <- function(x, m0) {
-    if (!requireNamespace("robustbase", quietly = TRUE))
-        stop("start = \"mcd\" needs the package 'robustbase'; install it or use ",
-             "start = \"boxplot\"", call. = FALSE)
+start_mcd <- function(x, m0, fit = mcd_fit(x)) {
     n <- nrow(x)
-    p <- ncol(x)
     if (is.null(m0))
-        m0 <- min(n, max(p + 1L, ceiling(n / 10)))
-    z <- sweep(sweep(x, 2L, apply(x, 2L, stats::median)), 2L, apply(x, 2L, stats::sd), "/")
+        m0 <- min(n, max(ncol(x) + 1L, ceiling(n / 10)))
+    for (w in fit$warnings) warning(w)
+    order(stats::mahalanobis(mcd_scale(x), fit$center, fit$cov))[seq_len(m0)]
+}
+
+# The data centred at the column medians and scaled by the standard
+# deviations, on which the MCD is fitted.
+mcd_scale <- function(x) {
+    sweep(sweep(x, 2L, apply(x, 2L, stats::median)), 2L, apply(x, 2L, stats::sd), "/")
+}
+
+# The MCD fit of mcd_scale(x) (robustbase::covMcd with its defaults, the raw
+# subset of h = floor((n + p + 1) / 2) units as 'best'), with the warnings
+# it gave as 'warnings'; an error naming the starts that work when it fails
+# or is singular.
+mcd_fit <- function(x) {
+    z <- mcd_scale(x)
     # covMcd's warnings on a singular fit are superseded by the error below.
     warnings <- list()
     fit <- tryCatch(withCallingHandlers(robustbase::covMcd(z), warning = function(w) {
@@ -46,10 +57,10 @@ start_mcd <- function(x, m0) {
     }), error = function(e) mcd_failed(conditionMessage(e)))
     if (!is.null(fit$singularity) || !(rcond(fit$cov) > .Machine$double.eps))
         mcd_failed(if (is.numeric(fit$singularity$count))
-            paste(fit$singularity$count, "of the", n, "units lie on a hyperplane")
+            paste(fit$singularity$count, "of the", nrow(x), "units lie on a hyperplane")
         else "its covariance is singular")
-    for (w in warnings) warning(w)
-    order(stats::mahalanobis(z, fit$center, fit$cov))[seq_len(m0)]
+    list(center = fit$center, cov = fit$cov, best = fit$best, quan = fit$quan,
+         warnings = warnings)
 }
 
 mcd_failed <- function(why) {

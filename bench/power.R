@@ -56,6 +56,11 @@ methods <- c("rule, boxplot start", "rule, mcd start", "reweighted MCD, Sidak")
 declare <- list(function(x) fs_search(x, start = "boxplot")$outliers$units,
                 function(x) fs_search(x, start = "mcd")$outliers$units,
                 function(x) rmcd_sidak(x, alpha = 0.01))
+# The default start, where the version measured has it.
+if ("auto" %in% eval(formals(fs_search)$start)) {
+    methods <- c(methods, "rule, auto start")
+    declare <- c(declare, function(x) fs_search(x, start = "auto")$outliers$units)
+}
 
 RNGkind("L'Ecuyer-CMRG")
 set.seed(2027)
@@ -94,7 +99,7 @@ for (sc in scenarios) {
     seconds <- system.time(
         res <- simplify2array(mclapply(seq.int(first, last), outcome, sc = sc,
                                        mc.cores = cores, mc.preschedule = FALSE)))[3]
-    # res: 4 outcomes x 3 methods x samples
+    # res: 4 outcomes x methods x samples
     for (j in seq_along(methods)) {
         v <- res[, j, ]
         rows[[length(rows) + 1L]] <- data.frame(
@@ -111,4 +116,7 @@ power <- do.call(rbind, rows)
 rownames(power) <- NULL
 print(power[, c("scenario", "method", "all_found", "share_found", "good_declared", "none")])
 utils::write.csv(power, file.path(here, paste0("power-", label, ".csv")), row.names = FALSE)
-write_power_md(here, label)
+# FS_POWER_MD=false leaves bench/POWER.md as it is (the figures then go
+# into it by hand).
+if (!identical(Sys.getenv("FS_POWER_MD"), "false"))
+    write_power_md(here, label)

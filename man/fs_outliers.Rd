@@ -63,7 +63,8 @@ fs_outliers(fit, alpha = 0.01, envelope = "auto", nsim = NULL, cores = NULL,
 \emph{Bands.} With \code{envelope = "auto"} the rule reads envelopes simulated
 from \code{nsim} searches of standard normal samples of the same \eqn{n} and
 \eqn{p}, from the same start rule and start size as the fit (a given start is
-simulated as a random start of its size), for \eqn{n \le 200}{n <= 200}: there the
+simulated as a random start of its size; under \code{fs_search}'s default
+\code{start = "auto"}, the start that ran, boxplot or MCD), for \eqn{n \le 200}{n <= 200}: there the
 closed form misses the size badly (outliers declared in 6.7\% of outlier-free
 samples at \eqn{n = 20, p = 5} with the boxplot start, 12.4\% with the MCD
 start, for a nominal 1\%). Above, the closed form. Simulated bands are empirical
@@ -304,7 +305,8 @@ outlying, with doubts}:
 \item{\code{groups}}{more than a quarter of the units declared: the data
   may hold groups rather than outliers (the numeric columns of \code{iris},
   with 49 of the 50 units of setosa declared); \code{\link{fs_random_starts}}
-  shows whether searches from many starts find them.}
+  shows whether searches from many starts find them, \code{\link{fs_clusters}}
+  finds groups.}
 \item{\code{heavy_tails}}{\eqn{d(m)} above the 99.999\% band at more than
   half of the steps read before the homogeneous size (under normal data
   each step lies above it with probability \eqn{10^{-5}}{1e-5}; the steps
@@ -320,6 +322,19 @@ outlying, with doubts}:
   \eqn{\chi^2_p}{chi-squared on p degrees of freedom} (about
   \eqn{\chi^2_p}{chi-squared on p df} for the tail of one elliptical
   population, nearly \eqn{k} for a group).}
+\item{\code{two_groups}}{the data split into two groups along the first
+  principal axis of their standardised columns: the best split of the
+  projections into two (the exact one-dimensional 2-means) leaves at most
+  6\% of their sum of squares within its two sides, its smaller side holds
+  at least a quarter of the units, and fewer than half of those are
+  declared. A search from a start that holds units of both groups, or of
+  two groups of about equal size, where no subset of \eqn{h} units lies in
+  one group, fits them as one and declares little
+  (\code{rbind(matrix(rnorm(600), 100), matrix(rnorm(600, 4), 100))}
+  gives no signal); \code{\link{fs_clusters}} finds groups. On one normal
+  group that share is about 36\% in large samples, and the least of 1000
+  normal samples with a quarter of the units on the smaller side is 8.9\%
+  (\eqn{n = 20}, \eqn{p = 5}), above 14\% from \eqn{n = 25} on.}
 \item{\code{unconfirmed}}{a signal that validation did not confirm and after
   which the final test declared no unit: no unit is declared, and the note
   says why in one sentence.}

@@ -14,7 +14,7 @@ The statistics monitored along the way are returned for forward plots and
 for outlier detection.
 }
 \usage{
-fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
+fs_search(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NULL,
           seed = NULL, envelope = "auto", cores = NULL, na.action = na.fail,
           engine = c("auto", "exact", "update"))
 \method{print}{fs_search}(x, ...)
@@ -36,13 +36,40 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   units closest to the minimum covariance determinant fit of
   \code{robustbase::covMcd}, fitted to the columns centred at their medians
   and divided by their standard deviations, which gives the same units
-  wherever the data lie; needs \pkg{robustbase}; an error names the other
+  wherever the data lie; an error names the other
   starts where that fit is singular, more than half of the units lying on a
-  hyperplane, as with binary or rare indicator variables), or
-  \code{"random"}.}
+  hyperplane, as with binary or rare indicator variables),
+  \code{"random"}, or \code{"auto"}, the default: the boxplot start,
+  unless its search has left the majority, in which case the MCD start.
+  \code{"auto"} runs the search from the boxplot start and compares the
+  covariance determinant of its subset of
+  \eqn{h = \lfloor (n + p + 1) / 2 \rfloor}{h = floor((n + p + 1) / 2)}
+  units with that of the raw MCD's subset of \eqn{h} units (the least
+  determinant the MCD finds); where the ratio exceeds
+  \eqn{\exp(\max(25 p / n, \log 1.3))}{exp(max(25 p / n, log(1.3)))} it
+  runs the search from the MCD start instead, and the result is that of
+  \code{start = "mcd"} with the same \code{seed}. A boxplot start on data of
+  two groups can hold units of both, and its search then fits both and
+  signals nothing (with 40\% of 100 units on 3 variables shifted by 4 in
+  every coordinate, in about half of the samples); its subset at \eqn{h}
+  then has a determinant several times the MCD's. The threshold lies above
+  the largest ratio of 1000 samples of one normal group on each of sixteen
+  (\eqn{n}, \eqn{p}) cells from (20, 5) to (5000, 3), on independent and
+  on highly correlated variables (\code{bench/RULE.md}), so that on data of one group the
+  result is practically always the boxplot start's; with 40\% shifted as
+  above it switches in about a third of the samples, and the default
+  declares nothing in a fifth of them (the boxplot start in more than
+  half). Where
+  the MCD finds no fit (as with binary variables), or the boxplot start
+  holds more than \eqn{h} units, the boxplot start is kept. Print, summary
+  and the outlier rule's trace say which start ran and the ratio;
+  \code{start_choice} holds them. The check costs an MCD fit, about 2 s at
+  \eqn{n = 10^6}{n = 10^6}, \eqn{p = 5}{p = 5} (of a default analysis of
+  about 4 min), and a second search where it switches; it is made at
+  every \eqn{n}.}
 \item{m0}{the size of the start, between \eqn{p + 1} and \eqn{n}. By default
-  what the method gives: the boxplot core, a tenth of the units for
-  \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
+  what the method gives (under \code{"auto"}, the start that ran): the
+  boxplot core, a tenth of the units for \code{"mcd"} (at least \eqn{p + 1}), \eqn{p + 1} for \code{"random"}, the
   length of \code{start} when units are given.}
 \item{scaled}{if \code{TRUE}, distances are computed under the covariance
   scaled to determinant 1, \eqn{S / |S|^{1/p}}{S / det(S)^(1/p)}.}
@@ -74,7 +101,7 @@ fs_search(x, start = "boxplot", m0 = NULL, scaled = FALSE, monitor = NULL,
   see \code{\link{fs_outliers}}). The result
   does not depend on it.}
 \item{seed}{an integer seed for \code{start = "random"} and for the random subsets of
-  \code{start = "mcd"} (which, without it, uses a fixed internal seed, so it is
+  \code{start = "mcd"} and of the MCD fit of \code{"auto"} (which, without it, uses a fixed internal seed, so it is
   repeatable either way); the caller's random
   number stream is left as it was.}
 \item{na.action}{what to do with rows holding missing values:
@@ -261,7 +288,11 @@ variables are large.
 \value{
 An object of class \code{"fs_search"}, a list with \code{m} (the subset
 sizes), \code{m0}, \code{n}, \code{p}, \code{start} (1-based units),
-\code{start_method}, \code{start_size} (\code{"rule"} where the start rule
+\code{start_method} (the start that ran: \code{"boxplot"} or \code{"mcd"}
+under \code{"auto"}), \code{start_choice} (under \code{"auto"}: the log
+ratio of the determinants \code{log_ratio} at the subset size \code{m},
+the \code{threshold} of the ratio and whether it \code{switched}; NULL
+otherwise), \code{start_size} (\code{"rule"} where the start rule
 chose \code{m0}, \code{"given"} where the caller did, through \code{m0} or
 the units of \code{start}; the outlier rule's simulated searches follow it),
 \code{distances} (\eqn{n \times T}{n x T}, columns named
@@ -333,6 +364,15 @@ head(as.data.frame(fit))
 head(as.data.frame(fit, what = "distances"))
 head(as.data.frame(fit, what = "subsets", m = fit$n - 1))
 fs_search(iris[1:50, 1:4], start = "random", seed = 1)
+# 40 of 100 units shifted: the boxplot start's search fits both groups,
+# and the default runs the search from the MCD start instead
+set.seed(1)
+x <- matrix(rnorm(300), 100)
+x[61:100, ] <- x[61:100, ] + 4
+fs_search(x, start = "boxplot", envelope = "exact")$outliers$units
+mixed <- fs_search(x, envelope = "exact")
+mixed$start_choice
+mixed$outliers$units
 # rows with missing values left out, and said so
 air <- fs_search(airquality[, 1:4], na.action = na.omit)
 air$na.action

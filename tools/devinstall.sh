@@ -6,6 +6,8 @@ set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 lib=${1:-$(Rscript -e 'w <- .libPaths()[file.access(.libPaths(), 2) == 0]
     cat(if (length(w)) w[1] else path.expand(Sys.getenv("R_LIBS_USER")))')}
+# robustbase, which the default start imports, and the test packages.
+bash "$root/tools/setup.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$lib" "$work/pkg"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the package's tests and examples need beyond a base R:
-# testthat and callr, robustbase for the Hawkins-Bradu-Kass data and the MCD start,
-# future for the futures backend of the parallel runs, and car
+# robustbase, which the package imports for the MCD fit of its default start (and
+# the tests for the Hawkins-Bradu-Kass data), testthat and callr, future for the
+# futures backend of the parallel runs, and car
 # for the oracle of the power transformations (powerTransform, testTransform).
 # Debian's prebuilt packages when running as root, else CRAN sources.
 set -eu

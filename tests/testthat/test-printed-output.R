@@ -31,7 +31,7 @@ test_that("one variable reads as one variable with a quartile start", {
     expect_match(out[1], "272 units and 1 variable$")
     expect_match(out[2], "between the quartiles")
     expect_false(any(grepl(" $", out)))
-    out <- capture.output(print(fs_search(faithful)))
+    out <- capture.output(print(fs_search(faithful, start = "boxplot")))
     expect_match(out[1], "272 units and 2 variables$")
     expect_match(out[2], "inside the robust bivariate boxplots$")
     expect_false(any(grepl(" $", capture.output(print(fs_random_starts(faithful, k = 5, seed = 1))))))
