@@ -400,7 +400,8 @@ double lowerMedian(int count, double *v) {
 
 // A robust shape of the units: medians, median absolute deviations and the
 // correlation of the standardised coordinates clipped at 2.5, from every
-// unit or, above a thousand units, from an even sample of about 500.
+// unit (a sample would leave the shape a few per cent off, and the band
+// would then have to hold a fixed share of the units).
 struct Shape {
     double centerX, centerY, scaleX, scaleY, r;
 };
@@ -409,29 +410,21 @@ struct Shape {
 // scales or the correlation degenerate. Any central ranking serves: the
 // banded peeling checks what it relies on.
 bool robustDistance(int n, const double *x, const double *y, Shape &shape, double *d) {
-    const int step = n > 1000 ? n / 500 : 1;
-    const int count = (n - 1) / step + 1;
-    double *u = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
-    double *v = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
-    double *w = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
-    for (int k = 0; k < count; ++k) {
-        u[k] = x[k * step];
-        v[k] = y[k * step];
-    }
-    std::memcpy(w, u, count * sizeof(double));
-    const double mx = lowerMedian(count, w);
-    std::memcpy(w, v, count * sizeof(double));
-    const double my = lowerMedian(count, w);
-    for (int k = 0; k < count; ++k)
-        w[k] = std::fabs(u[k] - mx);
-    const double sx = lowerMedian(count, w);
-    for (int k = 0; k < count; ++k)
-        w[k] = std::fabs(v[k] - my);
-    const double sy = lowerMedian(count, w);
+    double *w = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    std::memcpy(w, x, n * sizeof(double));
+    const double mx = lowerMedian(n, w);
+    std::memcpy(w, y, n * sizeof(double));
+    const double my = lowerMedian(n, w);
+    for (int i = 0; i < n; ++i)
+        w[i] = std::fabs(x[i] - mx);
+    const double sx = lowerMedian(n, w);
+    for (int i = 0; i < n; ++i)
+        w[i] = std::fabs(y[i] - my);
+    const double sy = lowerMedian(n, w);
     double sab = 0, saa = 0, sbb = 0;
-    for (int k = 0; k < count; ++k) {
-        const double a = std::min(std::max((u[k] - mx) / sx, -2.5), 2.5);
-        const double b = std::min(std::max((v[k] - my) / sy, -2.5), 2.5);
+    for (int i = 0; i < n; ++i) {
+        const double a = std::min(std::max((x[i] - mx) / sx, -2.5), 2.5);
+        const double b = std::min(std::max((y[i] - my) / sy, -2.5), 2.5);
         sab += a * b;
         saa += a * a;
         sbb += b * b;
@@ -521,10 +514,12 @@ constexpr int bandMinUnits = 1000;
 // all units left, nor ever the farthest from a line, and the routine picks
 // the same vertices from the band. Where the test fails, the band is
 // widened; once it would hold half the units left, or where two units share
-// a coordinate or three vertices lie nearly on a line (the answer could then
-// depend on the units inside), every further hull is taken from all units
+// a coordinate (the answer could then depend on the units inside), every
+// further hull is taken from all units left. Where three vertices of the
+// band's hull lie nearly on a line, that one hull is taken from all units
 // left. The band is refilled from the ranking when it has lost half its
-// units.
+// units; the ranking is sorted once, so that a refill costs no more than the
+// band's hull.
 void peelBanded(Peeling &peel, int n, const double *x, const double *y, double target, bool tied,
                 HullWork &work, bool *isVertex) {
     int *left = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
@@ -540,24 +535,41 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
     for (int i = 0; i < n; ++i)
         margin = std::max(margin, std::max(std::fabs(x[i]), std::fabs(y[i])));
     margin *= 1e-9;
-    // the ranking by decreasing robust distance, made a block at a time
+    // the ranking by decreasing robust distance, ties by index
     int *ranked = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     for (int i = 0; i < n; ++i)
         ranked[i] = i;
-    auto farther = [d](int a, int b) { return d[a] > d[b] || (d[a] == d[b] && a < b); };
+    std::sort(ranked, ranked + n,
+              [d](int a, int b) { return d[a] > d[b] || (d[a] == d[b] && a < b); });
+    // where each unit is: among the deep units, in the band, or peeled
+    enum : unsigned char { deep, inBand, peeled };
+    unsigned char *state = reinterpret_cast<unsigned char *>(R_alloc(n, 1));
+    std::memset(state, deep, n);
     int width = std::max(48, static_cast<int>(std::ceil(24 * std::cbrt(static_cast<double>(n)))));
     int *band = reinterpret_cast<int *>(R_alloc(n, sizeof(int))); // in increasing order
     int *merged = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    int *added = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     int bandSize = 0;
-    int first = 0; // the deep units are ranked[first .. n-1]
+    int first = 0; // the deep units are those left among ranked[first .. n-1]
+    int count = n; // units left
+    // first at the farthest deep unit left
+    auto skipPeeled = [&]() {
+        while (first < n && state[ranked[first]] == peeled)
+            ++first;
+    };
     auto fill = [&]() {
-        const int k = std::min(n - first, width - bandSize);
-        if (k <= 0)
+        // the deep units farthest in the ranking, up to the band's width
+        int k = 0;
+        while (bandSize + k < width && first < n) {
+            const int u = ranked[first++];
+            if (state[u] == peeled)
+                continue;
+            state[u] = inBand;
+            added[k++] = u;
+        }
+        skipPeeled();
+        if (k == 0)
             return;
-        // the k farthest of the deep units, the farthest of the others next
-        int *added = ranked + first;
-        if (first + k < n)
-            std::nth_element(added, added + k, ranked + n, farther);
         std::sort(added, added + k);
         int a = 0, b = 0, out = 0;
         while (a < bandSize || b < k)
@@ -565,33 +577,47 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
                 (b >= k || (a < bandSize && band[a] < added[b])) ? band[a++] : added[b++];
         std::memcpy(band, merged, out * sizeof(int));
         bandSize = out;
-        first += k;
+    };
+    // the hull's units peeled: out of the band, and out of the deep units
+    // where the hull was taken from all units left
+    auto peelHull = [&](int h, const int *hull) {
+        for (int k = 0; k < h; ++k)
+            state[hull[k]] = peeled;
+        int kept = 0;
+        for (int k = 0; k < bandSize; ++k)
+            if (state[band[k]] != peeled)
+                band[kept++] = band[k];
+        bandSize = kept;
+        count -= h;
+        skipPeeled();
+    };
+    // the units left, in increasing order, into left[]
+    auto gatherLeft = [&]() {
+        int total = 0;
+        for (int i = 0; i < n; ++i)
+            if (state[i] != peeled)
+                left[total++] = i;
+        return total;
     };
     fill();
     for (;;) {
-        const int count = bandSize + n - first;
         if (first >= n || 2 * width >= count) {
             // every further hull from all units left
-            int total = 0;
-            for (int k = 0; k < bandSize; ++k)
-                isVertex[band[k]] = true;
-            for (int k = first; k < n; ++k)
-                isVertex[ranked[k]] = true;
-            for (int i = 0; i < n; ++i)
-                if (isVertex[i]) {
-                    left[total++] = i;
-                    isVertex[i] = false;
-                }
-            peelAll(peel, total, left, x, y, target, work, isVertex);
+            peelAll(peel, gatherLeft(), left, x, y, target, work, isVertex);
             return;
         }
         int *hull = peel.vertices + peel.used;
-        const int h = hullOfUnits(bandSize, band, x, y, work, hull);
-        if (h < 3 || !strictlyConvex(h, hull, x, y)) {
+        int h = hullOfUnits(bandSize, band, x, y, work, hull);
+        if (h < 3) {
             width = n; // hands every further hull to the units left
             continue;
         }
-        if (!ellipseClears(shape, d[ranked[first]], h, hull, x, y, margin)) {
+        if (!strictlyConvex(h, hull, x, y)) {
+            // this hull from all units left
+            h = hullOfUnits(gatherLeft(), left, x, y, work, hull);
+            if (h < 3)
+                return;
+        } else if (!ellipseClears(shape, d[ranked[first]], h, hull, x, y, margin)) {
             width *= 2;
             fill();
             continue;
@@ -599,15 +625,7 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
         keepHull(peel, h, count);
         if (count < target)
             return;
-        for (int k = 0; k < h; ++k)
-            isVertex[hull[k]] = true;
-        int kept = 0;
-        for (int k = 0; k < bandSize; ++k)
-            if (!isVertex[band[k]])
-                band[kept++] = band[k];
-        for (int k = 0; k < h; ++k)
-            isVertex[hull[k]] = false;
-        bandSize = kept;
+        peelHull(h, hull);
         if (2 * bandSize < width)
             fill();
     }
