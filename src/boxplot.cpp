@@ -1023,6 +1023,34 @@ extern "C" attribute_hidden SEXP fs_curve_beyond(SEXP xs, SEXP ys, SEXP curveXs,
     return res;
 }
 
+// The convex hulls peeled off the units (x, y), each n finite doubles, as
+// the inner contour peels them with inner = 'inner': a list of the hulls
+// (integer vectors of 1-based units, in the hull routine's order, which
+// chull turns into that of their angles about their mean) and
+// an integer vector of the number of units each was taken from.
+extern "C" attribute_hidden SEXP fs_peeled_hulls(SEXP xs, SEXP ys, SEXP innerS) {
+    const int n = Rf_length(xs);
+    const double *x = REAL(xs), *y = REAL(ys);
+    const double inner = Rf_asReal(innerS);
+    const bool tied = n >= bandMinUnits && (anyEqual(n, x) || anyEqual(n, y));
+    const Peeling peel = peelHulls(n, x, y, inner * n, tied);
+    SEXP res = PROTECT(Rf_allocVector(VECSXP, 2));
+    SEXP hulls = Rf_allocVector(VECSXP, peel.hulls);
+    SET_VECTOR_ELT(res, 0, hulls);
+    SEXP sizes = Rf_allocVector(INTSXP, peel.hulls);
+    SET_VECTOR_ELT(res, 1, sizes);
+    for (int d = 0; d < peel.hulls; ++d) {
+        const int h = peel.start[d + 1] - peel.start[d];
+        SEXP hull = Rf_allocVector(INTSXP, h);
+        SET_VECTOR_ELT(hulls, d, hull);
+        for (int k = 0; k < h; ++k)
+            INTEGER(hull)[k] = peel.vertices[peel.start[d] + k] + 1;
+        INTEGER(sizes)[d] = peel.size[d];
+    }
+    UNPROTECT(1);
+    return res;
+}
+
 // Whether each unit of the n x p matrix x lies inside the inner contour of
 // each pair of variables (j, k), j < k, in the order of combn(p, 2): an
 // n x p (p - 1) / 2 logical matrix; an integer vector (j, k), 1-based, of the

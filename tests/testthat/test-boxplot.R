@@ -128,6 +128,35 @@ test_that("the boxplots and the start are those of the straightforward algorithm
     expect_boxplot_as_reference(as.matrix(datasets::stackloss), "stackloss")
 })
 
+test_that("the banded peeling takes every hull the straightforward peeling takes", {
+    # Above a thousand units the hulls come from a band of the outermost
+    # units. On these the band is refilled, widened once (a bent cloud) or
+    # twice (more bent, and then the peeling goes on from all units left),
+    # and three nearly collinear outer units make one hull come from all
+    # units left.
+    cases <- list(list(n = 3000, bend = 0.15, r = 0), list(n = 4000, bend = 0.3, r = 0),
+                  list(n = 6000, bend = 0, r = 0.9))
+    for (case in cases) {
+        set.seed(7)
+        z <- matrix(rnorm(2 * case$n), case$n) %*% chol(matrix(c(1, case$r, case$r, 1), 2))
+        z <- rbind(cbind(z[, 1], z[, 2] + case$bend * z[, 1]^2),
+                   c(9, 0), c(9.5, 0.5 - 1e-13), c(10, 1))
+        got <- .Call("fs_peeled_hulls", z[, 1], z[, 2], 0.5, PACKAGE = "forwardsearch")
+        expected <- reference_peel(z[, 1], z[, 2], 0.5 * nrow(z))
+        label <- paste(case, collapse = " ")
+        # chull puts the routine's vertices in the order of their angle
+        # about the vertices' mean
+        in_chull_order <- function(h) {
+            centred <- sweep(z[h, , drop = FALSE], 2L, colMeans(z[h, , drop = FALSE]))
+            h[order(atan2(centred[, 2L], -centred[, 1L]))]
+        }
+        expect_identical(lapply(got[[1L]], in_chull_order), expected$hulls, label = label)
+        expect_identical(got[[2L]], expected$sizes, label = label)
+        dimnames(z) <- list(paste0("u", seq_len(nrow(z))), c("a", "b"))
+        expect_boxplot_as_reference(z, label)
+    }
+})
+
 test_that("units tested against a curve get the crossing routine's answer", {
     # Units on the curve, just inside and outside it, on the lines from the
     # centre through its vertices, at the centre and very far: each meets
