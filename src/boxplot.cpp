@@ -513,13 +513,14 @@ constexpr int bandMinUnits = 1000;
 // routine's arithmetic could reach, no deep unit is a vertex of the hull of
 // all units left, nor ever the farthest from a line, and the routine picks
 // the same vertices from the band. Where the test fails, the band is
-// widened; once it would hold half the units left, or where two units share
-// a coordinate (the answer could then depend on the units inside), every
-// further hull is taken from all units left. Where three vertices of the
-// band's hull lie nearly on a line, that one hull is taken from all units
-// left. The band is refilled from the ranking when it has lost half its
-// units; the ranking is sorted once, so that a refill costs no more than the
-// band's hull.
+// widened by a quarter; once it would hold half the units left, or where
+// two units share a coordinate (the answer could then depend on the units
+// inside), every further hull is taken from all units left. Where three
+// vertices of the band's hull lie nearly on a line, that one hull is taken
+// from all units left. The band is refilled from the ranking when it has
+// lost a fifth of its units, so that it holds little more than the test
+// needs: each hull costs in proportion to it. The ranking is sorted once,
+// and a refill costs no more than the band's hull.
 void peelBanded(Peeling &peel, int n, const double *x, const double *y, double target, bool tied,
                 HullWork &work, bool *isVertex) {
     int *left = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
@@ -618,7 +619,7 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
             if (h < 3)
                 return;
         } else if (!ellipseClears(shape, d[ranked[first]], h, hull, x, y, margin)) {
-            width *= 2;
+            width += width / 4;
             fill();
             continue;
         }
@@ -626,7 +627,7 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
         if (count < target)
             return;
         peelHull(h, hull);
-        if (2 * bandSize < width)
+        if (5 * bandSize < 4 * width)
             fill();
     }
 }

@@ -130,12 +130,12 @@ test_that("the boxplots and the start are those of the straightforward algorithm
 
 test_that("the banded peeling takes every hull the straightforward peeling takes", {
     # Above a thousand units the hulls come from a band of the outermost
-    # units. On these the band is refilled, widened once (a bent cloud) or
-    # twice (more bent, and then the peeling goes on from all units left),
-    # and three nearly collinear outer units make one hull come from all
-    # units left.
+    # units. On these the band is refilled many times, widened in the bent
+    # clouds (twice, then five times, after which the peeling goes on from
+    # all units left), and three nearly collinear outer units make one hull
+    # come from all units left.
     cases <- list(list(n = 3000, bend = 0.15, r = 0), list(n = 4000, bend = 0.3, r = 0),
-                  list(n = 6000, bend = 0, r = 0.9))
+                  list(n = 4000, bend = 0.6, r = 0), list(n = 6000, bend = 0, r = 0.9))
     for (case in cases) {
         set.seed(7)
         z <- matrix(rnorm(2 * case$n), case$n) %*% chol(matrix(c(1, case$r, case$r, 1), 2))
