@@ -19,9 +19,9 @@ search_seconds <- function(n, p, m0, engine = "exact") {
 # cost of about n log n a pair (a band of the outermost units serves most
 # hulls), and sorts and ranks the units once a variable; fitted to starts at
 # n = 2000 to 10^6, p = 2 to 10 (within 20%, bench/boxplot-cost.R; below, a
-# millisecond or less). The MCD
-# start works on subsets and concentration steps that grow with n and p;
-# fitted at n = 20 to 200, p = 2 to 8 (within 40%).
+# millisecond or less). The MCD start works on subsets and concentration
+# steps that grow with n and p; fitted at n = 20 to 200, p = 2 to 8 (within
+# 40%).
 start_seconds <- function(n, p, start) {
     n <- as.double(n)
     switch(start,
