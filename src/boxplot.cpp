@@ -1027,8 +1027,8 @@ extern "C" attribute_hidden SEXP fs_curve_beyond(SEXP xs, SEXP ys, SEXP curveXs,
 // The convex hulls peeled off the units (x, y), each n finite doubles, as
 // the inner contour peels them with inner = 'inner': a list of the hulls
 // (integer vectors of 1-based units, in the hull routine's order, which
-// chull turns into that of their angles about their mean) and
-// an integer vector of the number of units each was taken from.
+// chull turns into that of their angles about their mean) and an integer
+// vector of the number of units each was taken from.
 extern "C" attribute_hidden SEXP fs_peeled_hulls(SEXP xs, SEXP ys, SEXP innerS) {
     const int n = Rf_length(xs);
     const double *x = REAL(xs), *y = REAL(ys);
