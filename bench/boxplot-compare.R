@@ -10,8 +10,8 @@ if (length(args) <= 3L) {
     libs <- args[1:2]
     n <- if (length(args) > 2L) as.integer(args[3L]) else 200000L
     script <- sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE))
-    cases <- expand.grid(seed = 1:3, kind = c("normal", "correlated", "cauchy", "mixture", "rounded"),
-                         p = 2L, stringsAsFactors = FALSE)
+    kinds <- c("normal", "correlated", "cauchy", "mixture", "rounded")
+    cases <- expand.grid(seed = 1:3, kind = kinds, p = 2L, stringsAsFactors = FALSE)
     cases <- rbind(cases, data.frame(seed = 1L, kind = "normal", p = 5L))
     rscript <- file.path(R.home("bin"), "Rscript")
     same <- TRUE
