@@ -130,20 +130,29 @@ test_that("the boxplots and the start are those of the straightforward algorithm
 
 test_that("the banded peeling takes every hull the straightforward peeling takes", {
     # Above a thousand units the hulls come from a band of the outermost
-    # units. On these the band is refilled many times, widened in the bent
-    # clouds (twice, then five times, after which the peeling goes on from
-    # all units left), and three nearly collinear outer units make one hull
-    # come from all units left.
-    cases <- list(list(n = 3000, bend = 0.15, r = 0), list(n = 4000, bend = 0.3, r = 0),
-                  list(n = 4000, bend = 0.6, r = 0), list(n = 6000, bend = 0, r = 0.9))
-    for (case in cases) {
+    # units of each sector of directions. In the clouds (bent, correlated)
+    # sectors fail all along and take more units into the band, and three
+    # nearly collinear outer units make one hull come from all units left;
+    # in the L the band would hold half the units at once, and every hull
+    # comes from all units left.
+    cloud <- function(n, bend, r) {
+        z <- matrix(rnorm(2 * n), n) %*% chol(matrix(c(1, r, r, 1), 2))
+        rbind(cbind(z[, 1], z[, 2] + bend * z[, 1]^2), c(9, 0), c(9.5, 0.5 - 1e-13), c(10, 1))
+    }
+    ell <- function(n) {
+        along <- runif(n, 0, 10)
+        across <- rnorm(n, sd = 0.05)
+        half <- seq_len(n / 2)
+        rbind(cbind(along[half], across[half]), cbind(across[-half], along[-half]))
+    }
+    cases <- list(bent = function() cloud(3000, 0.15, 0),
+                  "more bent" = function() cloud(4000, 0.6, 0),
+                  correlated = function() cloud(6000, 0, 0.9), L = function() ell(2000))
+    for (label in names(cases)) {
         set.seed(7)
-        z <- matrix(rnorm(2 * case$n), case$n) %*% chol(matrix(c(1, case$r, case$r, 1), 2))
-        z <- rbind(cbind(z[, 1], z[, 2] + case$bend * z[, 1]^2),
-                   c(9, 0), c(9.5, 0.5 - 1e-13), c(10, 1))
+        z <- cases[[label]]()
         got <- .Call("fs_peeled_hulls", z[, 1], z[, 2], 0.5, PACKAGE = "forwardsearch")
         expected <- reference_peel(z[, 1], z[, 2], 0.5 * nrow(z))
-        label <- paste(case, collapse = " ")
         # chull puts the routine's vertices in the order of their angle
         # about the vertices' mean
         in_chull_order <- function(h) {
