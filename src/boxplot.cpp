@@ -469,14 +469,23 @@ void whiten(const Whitening &wt, double x, double y, double *u, double *v) {
     *v = (a - b) / wt.k2;
 }
 
-// The sectors of whitened directions, of equal width in pseudo-angle.
-constexpr int sectorCount = 64;
+// The number of sectors of whitened directions (of equal width in
+// pseudo-angle) for n units: about half the cube root of n, a power of two
+// from 16 to 64. A hull peeled near the median holds about n^(1/3) / 4
+// vertices; fewer sectors leave each sector's kite far from the hull, more
+// keep more units in the band (a few a sector) and cost more to test.
+int sectorsFor(int n) {
+    int sectors = 16;
+    while (sectors < 64 && 2 * sectors < std::cbrt(static_cast<double>(n)))
+        sectors *= 2;
+    return sectors;
+}
 
 double pseudoAngle(double dx, double dy);
 
-int sectorOf(double u, double v) {
-    const int s = static_cast<int>(pseudoAngle(u, v) * (sectorCount / 4.0));
-    return std::min(std::max(s, 0), sectorCount - 1);
+int sectorOf(double u, double v, int sectors) {
+    const int s = static_cast<int>(pseudoAngle(u, v) * (sectors / 4.0));
+    return std::min(std::max(s, 0), sectors - 1);
 }
 
 // The unit vector of the direction whose pseudo-angle is a, 0 <= a <= 4.
@@ -496,6 +505,7 @@ void directionOf(double a, double *ux, double *uy) {
 
 // Work arrays of the sector test for hulls of up to 'capacity' vertices.
 struct SectorWork {
+    int sectors;
     int capacity;
     double *u, *v, *angle, *nx, *ny, *offset;
 };
@@ -594,9 +604,9 @@ bool sectorRadii(const Whitening &wt, int h, const int *hull, const double *x, c
     double u0, v0;
     directionOf(0, &u0, &v0);
     double t0 = exitAlong(u0, v0);
-    for (int s = 0; s < sectorCount; ++s) {
+    for (int s = 0; s < work.sectors; ++s) {
         double u1, v1;
-        directionOf(4.0 * (s + 1) / sectorCount, &u1, &v1);
+        directionOf(4.0 * (s + 1) / work.sectors, &u1, &v1);
         const double t1 = exitAlong(u1, v1);
         // the tangents at radius 1 meet at (b0 + b1) / (1 + b0 . b1)
         const double cosine = 1 + u0 * u1 + v0 * v1;
@@ -679,25 +689,26 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
     // twice the margin of the units' coordinates, in whitened ones
     margin *= 2e-9 * wt.norm;
     // the units by sector, then by decreasing radius, ties by index
+    const int sectors = sectorsFor(n);
     int *sector = left; // until the sectors are sorted
-    int *sectorStart = reinterpret_cast<int *>(R_alloc(sectorCount + 1, sizeof(int)));
-    int *next = reinterpret_cast<int *>(R_alloc(sectorCount, sizeof(int)));
-    for (int s = 0; s <= sectorCount; ++s)
+    int *sectorStart = reinterpret_cast<int *>(R_alloc(sectors + 1, sizeof(int)));
+    int *next = reinterpret_cast<int *>(R_alloc(sectors, sizeof(int)));
+    for (int s = 0; s <= sectors; ++s)
         sectorStart[s] = 0;
     for (int i = 0; i < n; ++i) {
         double u, v;
         whiten(wt, x[i], y[i], &u, &v);
-        sector[i] = sectorOf(u, v);
+        sector[i] = sectorOf(u, v, sectors);
         ++sectorStart[sector[i] + 1];
     }
-    for (int s = 0; s < sectorCount; ++s) {
+    for (int s = 0; s < sectors; ++s) {
         sectorStart[s + 1] += sectorStart[s];
         next[s] = sectorStart[s];
     }
     int *ranked = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     for (int i = 0; i < n; ++i)
         ranked[next[sector[i]]++] = i;
-    for (int s = 0; s < sectorCount; ++s) {
+    for (int s = 0; s < sectors; ++s) {
         std::sort(ranked + sectorStart[s], ranked + sectorStart[s + 1],
                   [d](int a, int b) { return d[a] > d[b] || (d[a] == d[b] && a < b); });
         next[s] = sectorStart[s]; // the sector's deep units are those left from here
@@ -709,8 +720,8 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
     int *band = reinterpret_cast<int *>(R_alloc(n, sizeof(int))); // in increasing order
     int *merged = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     int *added = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
-    double *allowed = reinterpret_cast<double *>(R_alloc(sectorCount, sizeof(double)));
-    SectorWork sectorWork = {0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    double *allowed = reinterpret_cast<double *>(R_alloc(sectors, sizeof(double)));
+    SectorWork sectorWork = {sectors, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     int bandSize = 0;
     int count = n; // units left
     int k = 0;     // units added[0 .. k-1] to merge into the band
@@ -762,7 +773,7 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
     // a few units of each sector beyond what a hull needs, so that the band
     // serves some hulls before a sector fails again
     const int slack = 8;
-    for (int s = 0; s < sectorCount; ++s)
+    for (int s = 0; s < sectors; ++s)
         take(s, INFINITY, slack);
     merge();
     bool banded = true;
@@ -780,7 +791,7 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
                 return;
         } else {
             bool clear = true;
-            for (int s = 0; s < sectorCount; ++s) {
+            for (int s = 0; s < sectors; ++s) {
                 const int u = deepest(s);
                 if (u >= 0 && !(std::sqrt(d[u]) < allowed[s])) {
                     clear = false;
