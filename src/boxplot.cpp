@@ -483,9 +483,14 @@ int sectorsFor(int n) {
 
 double pseudoAngle(double dx, double dy);
 
+// The sector of the direction (u, v); the first for the centre itself,
+// which lies in every one.
 int sectorOf(double u, double v, int sectors) {
-    const int s = static_cast<int>(pseudoAngle(u, v) * (sectors / 4.0));
-    return std::min(std::max(s, 0), sectors - 1);
+    const double angle = pseudoAngle(u, v);
+    if (!(angle >= 0))
+        return 0;
+    const int s = static_cast<int>(angle * (sectors / 4.0));
+    return std::min(s, sectors - 1);
 }
 
 // The unit vector of the direction whose pseudo-angle is a, 0 <= a <= 4.

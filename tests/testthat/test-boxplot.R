@@ -145,9 +145,16 @@ test_that("the banded peeling takes every hull the straightforward peeling takes
         half <- seq_len(n / 2)
         rbind(cbind(along[half], across[half]), cbind(across[-half], along[-half]))
     }
+    # a unit at the medians of both coordinates: at the centre itself
+    centred <- function(z) {
+        h <- (nrow(z) + 1) %/% 2
+        between <- function(v) mean(sort(v)[c(h - 1L, h)])
+        z[1L, ] <- c(between(z[-1L, 1L]), between(z[-1L, 2L]))
+        z
+    }
     cases <- list(bent = function() cloud(3000, 0.15, 0),
                   "more bent" = function() cloud(4000, 0.6, 0),
-                  correlated = function() cloud(6000, 0, 0.9), L = function() ell(2000))
+                  correlated = function() centred(cloud(6000, 0, 0.9)), L = function() ell(2000))
     for (label in names(cases)) {
         set.seed(7)
         z <- cases[[label]]()
