@@ -588,7 +588,8 @@ bool sectorRadii(const Whitening &wt, int h, const int *hull, const double *x, c
     auto exitAlong = [&](double du, double dv) {
         const double phi = pseudoAngle(du, dv);
         double t = INFINITY;
-        for (double at = phi - 4; at <= phi + 4; at += 4) {
+        for (int turns = -1; turns <= 1; ++turns) {
+            const double at = phi + 4 * turns;
             // the first edge whose span ends at or after at - slop
             int lo = 0, hi = h;
             while (lo < hi) {
@@ -604,6 +605,12 @@ bool sectorRadii(const Whitening &wt, int h, const int *hull, const double *x, c
                     t = std::min(t, work.offset[k] / along);
             }
         }
+        if (!std::isfinite(t)) // no edge found: every edge then
+            for (int k = 0; k < h; ++k) {
+                const double along = work.nx[k] * du + work.ny[k] * dv;
+                if (along > 0)
+                    t = std::min(t, work.offset[k] / along);
+            }
         return t;
     };
     double u0, v0;

@@ -155,6 +155,13 @@ test_that("the banded peeling takes every hull the straightforward peeling takes
     cases <- list(bent = function() cloud(3000, 0.15, 0),
                   "more bent" = function() cloud(4000, 0.6, 0),
                   correlated = function() centred(cloud(6000, 0, 0.9)), L = function() ell(2000))
+    # a ray of a sector's edge leaving the hull through its last edge, once
+    # missed (the straightforward peeling takes 15 s here)
+    if (slow)
+        cases$large <- function() {
+            set.seed(1)
+            matrix(rnorm(200000 * 5), 200000)[, 2:3]
+        }
     for (label in names(cases)) {
         set.seed(7)
         z <- cases[[label]]()
@@ -169,7 +176,8 @@ test_that("the banded peeling takes every hull the straightforward peeling takes
         expect_identical(lapply(got[[1L]], in_chull_order), expected$hulls, label = label)
         expect_identical(got[[2L]], expected$sizes, label = label)
         dimnames(z) <- list(paste0("u", seq_len(nrow(z))), c("a", "b"))
-        expect_boxplot_as_reference(z, label)
+        if (label != "large")
+            expect_boxplot_as_reference(z, label)
     }
 })
 
