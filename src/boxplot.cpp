@@ -728,7 +728,8 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
     // where each unit is: among the deep units, in the band, or peeled
     enum : unsigned char { deep, inBand, peeled };
     unsigned char *state = reinterpret_cast<unsigned char *>(R_alloc(n, 1));
-    std::memset(state, deep, n);
+    for (int i = 0; i < n; ++i)
+        state[i] = deep;
     int *band = reinterpret_cast<int *>(R_alloc(n, sizeof(int))); // in increasing order
     int *merged = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     int *added = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
