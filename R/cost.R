@@ -15,12 +15,17 @@ search_seconds <- function(n, p, m0, engine = "exact") {
 }
 
 # Seconds a start rule takes on n units and p variables, about: the boxplot
-# start works on the p (p - 1) / 2 pairs of variables, in native code up to
-# its ranking, the MCD start on subsets and concentration steps that grow
-# with n and p. Fitted to starts at n = 20 to 200, p = 2 to 8 (within 40%).
+# start peels hulls in each of the p (p - 1) / 2 pairs of variables, at a
+# cost of about n log n a pair (a band of the outermost units serves most
+# hulls), and sorts and ranks the units once a variable; fitted to starts at
+# n = 2000 to 10^6, p = 2 to 10 (within 30% in runs on a loaded machine,
+# bench/boxplot-cost.R; below, a millisecond or less). The MCD start works
+# on subsets and concentration steps that grow with n and p; fitted at
+# n = 20 to 200, p = 2 to 8 (within 40%).
 start_seconds <- function(n, p, start) {
+    n <- as.double(n)
     switch(start,
-        boxplot = 3.5e-4 + 7e-7 * n * p * (p - 1) / 2,
+        boxplot = 3.5e-4 + n * (8.4e-8 * log(n) * p * (p - 1) / 2 + 1.5e-7 * p),
         mcd = 1e-3 + 5e-5 * n * (1 + p / 4 + p^2 / 64),
         0)
 }

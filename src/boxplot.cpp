@@ -400,7 +400,8 @@ double lowerMedian(int count, double *v) {
 
 // A robust shape of the units: medians, median absolute deviations and the
 // correlation of the standardised coordinates clipped at 2.5, from every
-// unit or, above a thousand units, from an even sample of about 500.
+// unit (a sample would leave the shape a few per cent off, and the band
+// would then have to hold a fixed share of the units).
 struct Shape {
     double centerX, centerY, scaleX, scaleY, r;
 };
@@ -409,29 +410,21 @@ struct Shape {
 // scales or the correlation degenerate. Any central ranking serves: the
 // banded peeling checks what it relies on.
 bool robustDistance(int n, const double *x, const double *y, Shape &shape, double *d) {
-    const int step = n > 1000 ? n / 500 : 1;
-    const int count = (n - 1) / step + 1;
-    double *u = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
-    double *v = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
-    double *w = reinterpret_cast<double *>(R_alloc(count, sizeof(double)));
-    for (int k = 0; k < count; ++k) {
-        u[k] = x[k * step];
-        v[k] = y[k * step];
-    }
-    std::memcpy(w, u, count * sizeof(double));
-    const double mx = lowerMedian(count, w);
-    std::memcpy(w, v, count * sizeof(double));
-    const double my = lowerMedian(count, w);
-    for (int k = 0; k < count; ++k)
-        w[k] = std::fabs(u[k] - mx);
-    const double sx = lowerMedian(count, w);
-    for (int k = 0; k < count; ++k)
-        w[k] = std::fabs(v[k] - my);
-    const double sy = lowerMedian(count, w);
+    double *w = reinterpret_cast<double *>(R_alloc(n, sizeof(double)));
+    std::memcpy(w, x, n * sizeof(double));
+    const double mx = lowerMedian(n, w);
+    std::memcpy(w, y, n * sizeof(double));
+    const double my = lowerMedian(n, w);
+    for (int i = 0; i < n; ++i)
+        w[i] = std::fabs(x[i] - mx);
+    const double sx = lowerMedian(n, w);
+    for (int i = 0; i < n; ++i)
+        w[i] = std::fabs(y[i] - my);
+    const double sy = lowerMedian(n, w);
     double sab = 0, saa = 0, sbb = 0;
-    for (int k = 0; k < count; ++k) {
-        const double a = std::min(std::max((u[k] - mx) / sx, -2.5), 2.5);
-        const double b = std::min(std::max((v[k] - my) / sy, -2.5), 2.5);
+    for (int i = 0; i < n; ++i) {
+        const double a = std::min(std::max((x[i] - mx) / sx, -2.5), 2.5);
+        const double b = std::min(std::max((y[i] - my) / sy, -2.5), 2.5);
         sab += a * b;
         saa += a * a;
         sbb += b * b;
@@ -448,32 +441,192 @@ bool robustDistance(int n, const double *x, const double *y, Shape &shape, doubl
     return true;
 }
 
-// Whether the ellipse of the points at squared distance at most 'level'
-// under the shape lies inside the convex polygon of the h units 'hull' (in
-// cyclic order), farther than 'margin' from the line of every edge. The
-// distances are exact to a relative 1e-11 for correlations up to 0.999, far
-// within the widening of the level.
-bool ellipseClears(const Shape &shape, double level, int h, const int *hull, const double *x,
-                   const double *y, double margin) {
-    double area = 0;
-    for (int k = 0; k < h; ++k) {
-        const int a = hull[k], b = hull[(k + 1) % h];
-        area += x[a] * y[b] - y[a] * x[b];
+// The whitened coordinates of a robust shape: (a + b) / k1 and (a - b) / k2
+// for the standardised a and b, k1 = sqrt(2 (1 + r)), k2 = sqrt(2 (1 - r)),
+// so that a unit's squared whitened radius is its squared robust distance.
+struct Whitening {
+    Shape shape;
+    double k1, k2;
+    // an upper bound of the map's norm: a whitened distance over it is at
+    // most the distance in the units' coordinates
+    double norm;
+};
+
+Whitening whitening(const Shape &shape) {
+    Whitening wt;
+    wt.shape = shape;
+    wt.k1 = std::sqrt(2 * (1 + shape.r));
+    wt.k2 = std::sqrt(2 * (1 - shape.r));
+    wt.norm = std::sqrt((1 / (shape.scaleX * shape.scaleX) + 1 / (shape.scaleY * shape.scaleY)) *
+                        (1 / (wt.k1 * wt.k1) + 1 / (wt.k2 * wt.k2)));
+    return wt;
+}
+
+void whiten(const Whitening &wt, double x, double y, double *u, double *v) {
+    const double a = (x - wt.shape.centerX) / wt.shape.scaleX;
+    const double b = (y - wt.shape.centerY) / wt.shape.scaleY;
+    *u = (a + b) / wt.k1;
+    *v = (a - b) / wt.k2;
+}
+
+// The number of sectors of whitened directions (of equal width in
+// pseudo-angle) for n units: about half the cube root of n, a power of two
+// from 16 to 64. A hull peeled near the median holds about n^(1/3) / 4
+// vertices; fewer sectors leave each sector's kite far from the hull, more
+// keep more units in the band (a few a sector) and cost more to test.
+int sectorsFor(int n) {
+    int sectors = 16;
+    while (sectors < 64 && 2 * sectors < std::cbrt(static_cast<double>(n)))
+        sectors *= 2;
+    return sectors;
+}
+
+double pseudoAngle(double dx, double dy);
+
+// The sector of the direction (u, v); the first for the centre itself,
+// which lies in every one.
+int sectorOf(double u, double v, int sectors) {
+    const double angle = pseudoAngle(u, v);
+    if (!(angle >= 0))
+        return 0;
+    const int s = static_cast<int>(angle * (sectors / 4.0));
+    return std::min(s, sectors - 1);
+}
+
+// The unit vector of the direction whose pseudo-angle is a, 0 <= a <= 4.
+void directionOf(double a, double *ux, double *uy) {
+    const int quarter = std::min(3, static_cast<int>(a));
+    const double f = a - quarter;
+    double vx = 1 - f, vy = f;
+    for (int q = 0; q < quarter; ++q) {
+        const double t = vx;
+        vx = -vy;
+        vy = t;
     }
-    const double turn = area > 0 ? 1 : -1;
-    const double widened = std::max(level, 0.0) * (1 + 1e-9);
+    const double len = std::sqrt(vx * vx + vy * vy);
+    *ux = vx / len;
+    *uy = vy / len;
+}
+
+// Work arrays of the sector test for hulls of up to 'capacity' vertices.
+struct SectorWork {
+    int sectors;
+    int capacity;
+    double *u, *v, *angle, *nx, *ny, *offset;
+};
+
+// For the convex polygon of the h units 'hull' (in cyclic order), seen in
+// whitened coordinates, the largest radius each sector may hold below the
+// band: a unit of sector s at whitened radius below allowed[s] lies in the
+// kite of the sector's two bounding rays at that radius and their tangents,
+// whose corners lie at least 'margin' (whitened) inside every edge's line.
+// By convexity, a point at a fraction 1 - margin / inradius of the way from
+// the centre to the boundary lies 'margin' inside it, with inradius the
+// least distance of an edge's line from the centre. A ray leaves the
+// polygon through the edge whose vertices' pseudo-angles enclose its own;
+// every edge within 1e-12 of it (far above the rounding of the angles) is
+// tried. False where the polygon does not hold the centre farther than
+// twice the margin from each edge, or its angles do not wind once around.
+bool sectorRadii(const Whitening &wt, int h, const int *hull, const double *x, const double *y,
+                 double margin, SectorWork &work, double *allowed) {
+    if (h > work.capacity) {
+        work.capacity = 2 * h;
+        const size_t c = static_cast<size_t>(work.capacity) + 1;
+        double *w = reinterpret_cast<double *>(R_alloc(6 * c, sizeof(double)));
+        work.u = w;
+        work.v = w + c;
+        work.angle = w + 2 * c;
+        work.nx = w + 3 * c;
+        work.ny = w + 4 * c;
+        work.offset = w + 5 * c;
+    }
+    double *pu = work.u, *pv = work.v;
+    double area = 0;
+    for (int k = 0; k < h; ++k)
+        whiten(wt, x[hull[k]], y[hull[k]], &pu[k], &pv[k]);
     for (int k = 0; k < h; ++k) {
-        const int a = hull[k], b = hull[(k + 1) % h];
-        const double ex = x[b] - x[a], ey = y[b] - y[a];
-        const double len = std::sqrt(ex * ex + ey * ey);
-        // the edge's outward unit normal and its line, nx x + ny y = offset
-        const double nx = turn * ey / len, ny = -turn * ex / len;
-        const double offset = nx * x[a] + ny * y[a];
-        const double gx = nx * shape.scaleX, gy = ny * shape.scaleY;
-        const double reach = nx * shape.centerX + ny * shape.centerY +
-                             std::sqrt(widened * (gx * gx + 2 * shape.r * gx * gy + gy * gy));
-        if (!(reach < offset - margin))
+        const int j = (k + 1) % h;
+        area += pu[k] * pv[j] - pv[k] * pu[j];
+    }
+    if (area < 0) {
+        // counterclockwise
+        std::reverse(pu, pu + h);
+        std::reverse(pv, pv + h);
+    }
+    // from the vertex of least pseudo-angle
+    int least = 0;
+    for (int k = 0; k < h; ++k) {
+        work.angle[k] = pseudoAngle(pu[k], pv[k]);
+        if (work.angle[k] < work.angle[least])
+            least = k;
+    }
+    std::rotate(pu, pu + least, pu + h);
+    std::rotate(pv, pv + least, pv + h);
+    std::rotate(work.angle, work.angle + least, work.angle + h);
+    double *angle = work.angle;
+    angle[h] = angle[0] + 4;
+    for (int k = 0; k < h; ++k)
+        if (!(angle[k] < angle[k + 1]))
             return false;
+    double inradius = INFINITY;
+    for (int k = 0; k < h; ++k) {
+        const int j = (k + 1) % h;
+        const double eu = pu[j] - pu[k], ev = pv[j] - pv[k];
+        const double len = std::sqrt(eu * eu + ev * ev);
+        // the edge's outward unit normal and its line's distance from the centre
+        work.nx[k] = ev / len;
+        work.ny[k] = -eu / len;
+        work.offset[k] = work.nx[k] * pu[k] + work.ny[k] * pv[k];
+        inradius = std::min(inradius, work.offset[k]);
+    }
+    if (!(inradius > 2 * margin) || !std::isfinite(inradius))
+        return false;
+    const double shrink = 1 - margin / inradius;
+    const double slop = 1e-12;
+    // how far from the centre the ray along (du, dv) leaves the polygon:
+    // edge k spans the pseudo-angles angle[k] .. angle[k + 1]
+    auto exitAlong = [&](double du, double dv) {
+        const double phi = pseudoAngle(du, dv);
+        double t = INFINITY;
+        for (int turns = -1; turns <= 1; ++turns) {
+            const double at = phi + 4 * turns;
+            // the first edge whose span ends at or after at - slop
+            int lo = 0, hi = h;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (angle[mid + 1] < at - slop)
+                    lo = mid + 1;
+                else
+                    hi = mid;
+            }
+            for (int k = lo; k < h && angle[k] <= at + slop; ++k) {
+                const double along = work.nx[k] * du + work.ny[k] * dv;
+                if (along > 0)
+                    t = std::min(t, work.offset[k] / along);
+            }
+        }
+        if (!std::isfinite(t)) // no edge found: every edge then
+            for (int k = 0; k < h; ++k) {
+                const double along = work.nx[k] * du + work.ny[k] * dv;
+                if (along > 0)
+                    t = std::min(t, work.offset[k] / along);
+            }
+        return t;
+    };
+    double u0, v0;
+    directionOf(0, &u0, &v0);
+    double t0 = exitAlong(u0, v0);
+    for (int s = 0; s < work.sectors; ++s) {
+        double u1, v1;
+        directionOf(4.0 * (s + 1) / work.sectors, &u1, &v1);
+        const double t1 = exitAlong(u1, v1);
+        // the tangents at radius 1 meet at (b0 + b1) / (1 + b0 . b1)
+        const double cosine = 1 + u0 * u1 + v0 * v1;
+        const double tApex = exitAlong((u0 + u1) / cosine, (v0 + v1) / cosine);
+        allowed[s] = shrink * std::min(std::min(t0, t1), tApex);
+        u0 = u1;
+        v0 = v1;
+        t0 = t1;
     }
     return true;
 }
@@ -513,18 +666,23 @@ bool anyEqual(int n, const double *v) {
 constexpr int bandMinUnits = 1000;
 
 // The peeling with most hulls taken from a band of the outermost units left.
-// The units are ranked by their robust distance; the band holds the units
-// left among the first ranked, the deep units are the others. Where the
-// ellipse of the largest robust distance among the deep units lies inside
-// the band's hull, farther from each edge than the rounding of the hull
-// routine's arithmetic could reach, no deep unit is a vertex of the hull of
-// all units left, nor ever the farthest from a line, and the routine picks
-// the same vertices from the band. Where the test fails, the band is
-// widened; once it would hold half the units left, or where two units share
-// a coordinate or three vertices lie nearly on a line (the answer could then
-// depend on the units inside), every further hull is taken from all units
-// left. The band is refilled from the ranking when it has lost half its
-// units.
+// The units are whitened by their robust shape and split by the direction
+// they lie in from its centre into sectors; in each sector the band holds
+// the units left of largest radius, the deep units are the others. Where in
+// every sector the largest radius among the deep units is below what the
+// band's hull allows there (sectorRadii), every deep unit lies inside that
+// hull, farther from each edge than the rounding of the hull routine's
+// arithmetic could reach: no deep unit is a vertex of the hull of all units
+// left, nor ever the farthest from a line, and the routine picks the same
+// vertices from the band. Where a sector fails, its band takes the deep
+// units the hull does not clear and a few more, and the hull is taken
+// again. Once the band would hold half the units left, where the hull does
+// not hold the centre clear, or where two units share a coordinate (the
+// answer could then depend on the units inside), every further hull is
+// taken from all units left. Where three vertices of the band's hull lie
+// nearly on a line, that one hull is taken from all units left. The band
+// follows the shape of the layers sector by sector, so that it holds some
+// layers' units whatever that shape.
 void peelBanded(Peeling &peel, int n, const double *x, const double *y, double target, bool tied,
                 HullWork &work, bool *isVertex) {
     int *left = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
@@ -536,28 +694,66 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
         peelAll(peel, n, left, x, y, target, work, isVertex);
         return;
     }
+    const Whitening wt = whitening(shape);
     double margin = 0;
     for (int i = 0; i < n; ++i)
         margin = std::max(margin, std::max(std::fabs(x[i]), std::fabs(y[i])));
-    margin *= 1e-9;
-    // the ranking by decreasing robust distance, made a block at a time
+    // twice the margin of the units' coordinates, in whitened ones
+    margin *= 2e-9 * wt.norm;
+    // the units by sector, then by decreasing radius, ties by index
+    const int sectors = sectorsFor(n);
+    int *sector = left; // until the sectors are sorted
+    int *sectorStart = reinterpret_cast<int *>(R_alloc(sectors + 1, sizeof(int)));
+    int *next = reinterpret_cast<int *>(R_alloc(sectors, sizeof(int)));
+    for (int s = 0; s <= sectors; ++s)
+        sectorStart[s] = 0;
+    for (int i = 0; i < n; ++i) {
+        double u, v;
+        whiten(wt, x[i], y[i], &u, &v);
+        sector[i] = sectorOf(u, v, sectors);
+        ++sectorStart[sector[i] + 1];
+    }
+    for (int s = 0; s < sectors; ++s) {
+        sectorStart[s + 1] += sectorStart[s];
+        next[s] = sectorStart[s];
+    }
     int *ranked = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     for (int i = 0; i < n; ++i)
-        ranked[i] = i;
-    auto farther = [d](int a, int b) { return d[a] > d[b] || (d[a] == d[b] && a < b); };
-    int width = std::max(48, static_cast<int>(std::ceil(24 * std::cbrt(static_cast<double>(n)))));
+        ranked[next[sector[i]]++] = i;
+    for (int s = 0; s < sectors; ++s) {
+        std::sort(ranked + sectorStart[s], ranked + sectorStart[s + 1],
+                  [d](int a, int b) { return d[a] > d[b] || (d[a] == d[b] && a < b); });
+        next[s] = sectorStart[s]; // the sector's deep units are those left from here
+    }
+    // where each unit is: among the deep units, in the band, or peeled
+    enum : unsigned char { deep, inBand, peeled };
+    unsigned char *state = reinterpret_cast<unsigned char *>(R_alloc(n, 1));
+    for (int i = 0; i < n; ++i)
+        state[i] = deep;
     int *band = reinterpret_cast<int *>(R_alloc(n, sizeof(int))); // in increasing order
     int *merged = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    int *added = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
+    double *allowed = reinterpret_cast<double *>(R_alloc(sectors, sizeof(double)));
+    SectorWork sectorWork = {sectors, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     int bandSize = 0;
-    int first = 0; // the deep units are ranked[first .. n-1]
-    auto fill = [&]() {
-        const int k = std::min(n - first, width - bandSize);
-        if (k <= 0)
-            return;
-        // the k farthest of the deep units, the farthest of the others next
-        int *added = ranked + first;
-        if (first + k < n)
-            std::nth_element(added, added + k, ranked + n, farther);
+    int count = n; // units left
+    int k = 0;     // units added[0 .. k-1] to merge into the band
+    // the first deep unit left of sector s, or -1
+    auto deepest = [&](int s) {
+        while (next[s] < sectorStart[s + 1] && state[ranked[next[s]]] == peeled)
+            ++next[s];
+        return next[s] < sectorStart[s + 1] ? ranked[next[s]] : -1;
+    };
+    // moves the deep units of sector s of squared radius at least 'level',
+    // and 'more' others, into added[]
+    auto take = [&](int s, double level, int more) {
+        for (int u = deepest(s); u >= 0 && (d[u] >= level || more-- > 0); u = deepest(s)) {
+            state[u] = inBand;
+            added[k++] = u;
+            ++next[s];
+        }
+    };
+    auto merge = [&]() {
         std::sort(added, added + k);
         int a = 0, b = 0, out = 0;
         while (a < bandSize || b < k)
@@ -565,52 +761,68 @@ void peelBanded(Peeling &peel, int n, const double *x, const double *y, double t
                 (b >= k || (a < bandSize && band[a] < added[b])) ? band[a++] : added[b++];
         std::memcpy(band, merged, out * sizeof(int));
         bandSize = out;
-        first += k;
+        k = 0;
     };
-    fill();
-    for (;;) {
-        const int count = bandSize + n - first;
-        if (first >= n || 2 * width >= count) {
-            // every further hull from all units left
-            int total = 0;
-            for (int k = 0; k < bandSize; ++k)
-                isVertex[band[k]] = true;
-            for (int k = first; k < n; ++k)
-                isVertex[ranked[k]] = true;
-            for (int i = 0; i < n; ++i)
-                if (isVertex[i]) {
-                    left[total++] = i;
-                    isVertex[i] = false;
-                }
-            peelAll(peel, total, left, x, y, target, work, isVertex);
-            return;
-        }
+    // the hull's units peeled: out of the band, and out of the deep units
+    // where the hull was taken from all units left
+    auto peelHull = [&](int h, const int *hull) {
+        for (int j = 0; j < h; ++j)
+            state[hull[j]] = peeled;
+        int kept = 0;
+        for (int j = 0; j < bandSize; ++j)
+            if (state[band[j]] != peeled)
+                band[kept++] = band[j];
+        bandSize = kept;
+        count -= h;
+    };
+    // the units left, in increasing order, into left[]
+    auto gatherLeft = [&]() {
+        int total = 0;
+        for (int i = 0; i < n; ++i)
+            if (state[i] != peeled)
+                left[total++] = i;
+        return total;
+    };
+    // a few units of each sector beyond what a hull needs, so that the band
+    // serves some hulls before a sector fails again
+    const int slack = 8;
+    for (int s = 0; s < sectors; ++s)
+        take(s, INFINITY, slack);
+    merge();
+    bool banded = true;
+    while (banded) {
+        if (2 * bandSize >= count)
+            break;
         int *hull = peel.vertices + peel.used;
-        const int h = hullOfUnits(bandSize, band, x, y, work, hull);
-        if (h < 3 || !strictlyConvex(h, hull, x, y)) {
-            width = n; // hands every further hull to the units left
-            continue;
-        }
-        if (!ellipseClears(shape, d[ranked[first]], h, hull, x, y, margin)) {
-            width *= 2;
-            fill();
-            continue;
+        int h = hullOfUnits(bandSize, band, x, y, work, hull);
+        if (h < 3 || !sectorRadii(wt, h, hull, x, y, margin, sectorWork, allowed))
+            break;
+        if (!strictlyConvex(h, hull, x, y)) {
+            // this hull from all units left
+            h = hullOfUnits(gatherLeft(), left, x, y, work, hull);
+            if (h < 3)
+                return;
+        } else {
+            bool clear = true;
+            for (int s = 0; s < sectors; ++s) {
+                const int u = deepest(s);
+                if (u >= 0 && !(std::sqrt(d[u]) < allowed[s])) {
+                    clear = false;
+                    take(s, allowed[s] * allowed[s] * (1 - 1e-9), slack);
+                }
+            }
+            if (!clear) {
+                merge();
+                continue;
+            }
         }
         keepHull(peel, h, count);
         if (count < target)
             return;
-        for (int k = 0; k < h; ++k)
-            isVertex[hull[k]] = true;
-        int kept = 0;
-        for (int k = 0; k < bandSize; ++k)
-            if (!isVertex[band[k]])
-                band[kept++] = band[k];
-        for (int k = 0; k < h; ++k)
-            isVertex[hull[k]] = false;
-        bandSize = kept;
-        if (2 * bandSize < width)
-            fill();
+        peelHull(h, hull);
     }
+    // every further hull from all units left
+    peelAll(peel, gatherLeft(), left, x, y, target, work, isVertex);
 }
 
 // 'tied': whether two units share a first or a second coordinate.
@@ -1001,6 +1213,34 @@ extern "C" attribute_hidden SEXP fs_curve_beyond(SEXP xs, SEXP ys, SEXP curveXs,
     for (int i = 0; i < n; ++i)
         REAL(res)[i] = 0.0;
     curveBeyond(c, n, REAL(xs), REAL(ys), REAL(centerS)[0], REAL(centerS)[1], REAL(res));
+    UNPROTECT(1);
+    return res;
+}
+
+// The convex hulls peeled off the units (x, y), each n finite doubles, as
+// the inner contour peels them with inner = 'inner': a list of the hulls
+// (integer vectors of 1-based units, in the hull routine's order, which
+// chull turns into that of their angles about their mean) and an integer
+// vector of the number of units each was taken from.
+extern "C" attribute_hidden SEXP fs_peeled_hulls(SEXP xs, SEXP ys, SEXP innerS) {
+    const int n = Rf_length(xs);
+    const double *x = REAL(xs), *y = REAL(ys);
+    const double inner = Rf_asReal(innerS);
+    const bool tied = n >= bandMinUnits && (anyEqual(n, x) || anyEqual(n, y));
+    const Peeling peel = peelHulls(n, x, y, inner * n, tied);
+    SEXP res = PROTECT(Rf_allocVector(VECSXP, 2));
+    SEXP hulls = Rf_allocVector(VECSXP, peel.hulls);
+    SET_VECTOR_ELT(res, 0, hulls);
+    SEXP sizes = Rf_allocVector(INTSXP, peel.hulls);
+    SET_VECTOR_ELT(res, 1, sizes);
+    for (int d = 0; d < peel.hulls; ++d) {
+        const int h = peel.start[d + 1] - peel.start[d];
+        SEXP hull = Rf_allocVector(INTSXP, h);
+        SET_VECTOR_ELT(hulls, d, hull);
+        for (int k = 0; k < h; ++k)
+            INTEGER(hull)[k] = peel.vertices[peel.start[d] + k] + 1;
+        INTEGER(sizes)[d] = peel.size[d];
+    }
     UNPROTECT(1);
     return res;
 }

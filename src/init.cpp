@@ -12,6 +12,7 @@ extern "C" {
 attribute_hidden SEXP fs_pair_boxplot(SEXP x, SEXP y, SEXP inner, SEXP factor);
 attribute_hidden SEXP fs_inner_contours(SEXP x, SEXP inner);
 attribute_hidden SEXP fs_curve_beyond(SEXP x, SEXP y, SEXP curveX, SEXP curveY, SEXP center);
+attribute_hidden SEXP fs_peeled_hulls(SEXP x, SEXP y, SEXP inner);
 attribute_hidden SEXP fs_min_outside(SEXP x, SEXP start, SEXP scaled);
 attribute_hidden SEXP fs_boxplot_start(SEXP x, SEXP inside, SEXP m0, SEXP level);
 attribute_hidden SEXP fs_update_search(SEXP x, SEXP start, SEXP monitor, SEXP scaled, SEXP every,
@@ -27,6 +28,7 @@ const R_CallMethodDef callMethods[] = {
     {"fs_pair_boxplot", reinterpret_cast<DL_FUNC>(&fs_pair_boxplot), 4},
     {"fs_inner_contours", reinterpret_cast<DL_FUNC>(&fs_inner_contours), 2},
     {"fs_curve_beyond", reinterpret_cast<DL_FUNC>(&fs_curve_beyond), 5},
+    {"fs_peeled_hulls", reinterpret_cast<DL_FUNC>(&fs_peeled_hulls), 3},
     {"fs_min_outside", reinterpret_cast<DL_FUNC>(&fs_min_outside), 3},
     {"fs_boxplot_start", reinterpret_cast<DL_FUNC>(&fs_boxplot_start), 4},
     {"fs_update_search", reinterpret_cast<DL_FUNC>(&fs_update_search), 6},

@@ -128,6 +128,59 @@ test_that("the boxplots and the start are those of the straightforward algorithm
     expect_boxplot_as_reference(as.matrix(datasets::stackloss), "stackloss")
 })
 
+test_that("the banded peeling takes every hull the straightforward peeling takes", {
+    # Above a thousand units the hulls come from a band of the outermost
+    # units of each sector of directions. In the clouds (bent, correlated)
+    # sectors fail all along and take more units into the band, and three
+    # nearly collinear outer units make one hull come from all units left;
+    # in the L the band would hold half the units at once, and every hull
+    # comes from all units left.
+    cloud <- function(n, bend, r) {
+        z <- matrix(rnorm(2 * n), n) %*% chol(matrix(c(1, r, r, 1), 2))
+        rbind(cbind(z[, 1], z[, 2] + bend * z[, 1]^2), c(9, 0), c(9.5, 0.5 - 1e-13), c(10, 1))
+    }
+    ell <- function(n) {
+        along <- runif(n, 0, 10)
+        across <- rnorm(n, sd = 0.05)
+        half <- seq_len(n / 2)
+        rbind(cbind(along[half], across[half]), cbind(across[-half], along[-half]))
+    }
+    # a unit at the medians of both coordinates: at the centre itself
+    centred <- function(z) {
+        h <- (nrow(z) + 1) %/% 2
+        between <- function(v) mean(sort(v)[c(h - 1L, h)])
+        z[1L, ] <- c(between(z[-1L, 1L]), between(z[-1L, 2L]))
+        z
+    }
+    cases <- list(bent = function() cloud(3000, 0.15, 0),
+                  "more bent" = function() cloud(4000, 0.6, 0),
+                  correlated = function() centred(cloud(6000, 0, 0.9)), L = function() ell(2000))
+    # a ray of a sector's edge leaving the hull through its last edge, once
+    # missed (the straightforward peeling takes 15 s here)
+    if (slow)
+        cases$large <- function() {
+            set.seed(1)
+            matrix(rnorm(200000 * 5), 200000)[, 2:3]
+        }
+    for (label in names(cases)) {
+        set.seed(7)
+        z <- cases[[label]]()
+        got <- .Call("fs_peeled_hulls", z[, 1], z[, 2], 0.5, PACKAGE = "forwardsearch")
+        expected <- reference_peel(z[, 1], z[, 2], 0.5 * nrow(z))
+        # chull puts the routine's vertices in the order of their angle
+        # about the vertices' mean
+        in_chull_order <- function(h) {
+            centred <- sweep(z[h, , drop = FALSE], 2L, colMeans(z[h, , drop = FALSE]))
+            h[order(atan2(centred[, 2L], -centred[, 1L]))]
+        }
+        expect_identical(lapply(got[[1L]], in_chull_order), expected$hulls, label = label)
+        expect_identical(got[[2L]], expected$sizes, label = label)
+        dimnames(z) <- list(paste0("u", seq_len(nrow(z))), c("a", "b"))
+        if (label != "large")
+            expect_boxplot_as_reference(z, label)
+    }
+})
+
 test_that("units tested against a curve get the crossing routine's answer", {
     # Units on the curve, just inside and outside it, on the lines from the
     # centre through its vertices, at the centre and very far: each meets
