@@ -98,25 +98,8 @@ if (kind == "null") {
     }
 } else {
     # The draws of bench/power.R.
-    shifted <- function(by) function(x, k) x + by
-    scenarios <- list(
-        list(name = "n = 200, p = 5, 10% shifted by 2.5", n = 200, p = 5, share = 0.10,
-             move = shifted(2.5)),
-        list(name = "n = 200, p = 5, 10% shifted by 3", n = 200, p = 5, share = 0.10,
-             move = shifted(3)),
-        list(name = "n = 500, p = 5, 5% shifted by 2", n = 500, p = 5, share = 0.05,
-             move = shifted(2)),
-        list(name = "n = 200, p = 5, 15% tight cluster N(2.5, 0.1 I)", n = 200, p = 5,
-             share = 0.15, move = function(x, k) 2.5 + sqrt(0.1) * x),
-        list(name = "n = 100, p = 3, 30% shifted by 4", n = 100, p = 3, share = 0.30,
-             move = shifted(4)),
-        list(name = "n = 100, p = 3, 40% shifted by 4", n = 100, p = 3, share = 0.40,
-             move = shifted(4)),
-        list(name = "n = 200, p = 5, 5% radial at distance 6.2", n = 200, p = 5, share = 0.05,
-             move = function(x, k) 6.2 * x / sqrt(rowSums(x^2))))
-    chosen <- Sys.getenv("FS_POWER_SCENARIOS")
-    if (nzchar(chosen))
-        scenarios <- scenarios[as.integer(strsplit(chosen, ",")[[1L]])]
+    source(file.path(here, "power-scenarios.R"))
+    scenarios <- chosen_scenarios()
     streams <- streams_from(2027)
     for (sc in scenarios) {
         res <- simplify2array(mclapply(seq.int(first, last), function(i) {

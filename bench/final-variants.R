@@ -25,22 +25,9 @@ suppressMessages(library(forwardsearch,
 library(parallel)
 cores <- as.integer(Sys.getenv("FS_BENCH_CORES", "4"))
 
-shifted <- function(by) function(x) x + by
-scenarios <- list(
-    list(name = "n = 200, p = 5, 10% shifted by 2.5", n = 200, p = 5, share = 0.10,
-         move = shifted(2.5)),
-    list(name = "n = 200, p = 5, 10% shifted by 3", n = 200, p = 5, share = 0.10,
-         move = shifted(3)),
-    list(name = "n = 500, p = 5, 5% shifted by 2", n = 500, p = 5, share = 0.05,
-         move = shifted(2)),
-    list(name = "n = 200, p = 5, 15% tight cluster N(2.5, 0.1 I)", n = 200, p = 5,
-         share = 0.15, move = function(x) 2.5 + sqrt(0.1) * x),
-    list(name = "n = 100, p = 3, 30% shifted by 4", n = 100, p = 3, share = 0.30,
-         move = shifted(4)),
-    list(name = "n = 100, p = 3, 40% shifted by 4", n = 100, p = 3, share = 0.40,
-         move = shifted(4)),
-    list(name = "n = 200, p = 5, 5% radial at distance 6.2", n = 200, p = 5, share = 0.05,
-         move = function(x) 6.2 * x / sqrt(rowSums(x^2))))
+here <- if (file.exists("bench/final-variants.R")) "bench" else "."
+source(file.path(here, "power-scenarios.R"))
+scenarios <- power_scenarios
 forms <- c("two stages", "direct", "direct, raw", "reweighted 97.5%", "reweighted 99%")
 
 # Every unit at the Sidak level against the mean and covariance of the
