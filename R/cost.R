@@ -30,6 +30,14 @@ start_seconds <- function(n, p, start) {
         0)
 }
 
+# Announces a boxplot start expected to take more than 10 s (about 10^6 units
+# on 5 variables); the other starts' costs are not modelled at that size.
+announce_long_start <- function(n, p, start) {
+    if (identical(start, "boxplot"))
+        announce_long_search(start_seconds(n, p, start),
+                             paste("The boxplot start of", n, "units on", p, "variables"))
+}
+
 # Announces work expected to take more than 'limit' seconds.
 announce_long_search <- function(seconds, what, limit = 10) {
     if (seconds > limit)

@@ -81,7 +81,9 @@ fs_search <- function(x, start = "auto", m0 = NULL, scaled = FALSE, monitor = NU
         shape_search(singular_checked_search(safe, begin$units, monitors$monitor, scaled,
                                              engine), x, begin, monitors, start_size)
     }
-    res <- search_from(choose_start(safe$x, if (auto) "boxplot" else start, m0, seed))
+    first <- if (auto) "boxplot" else start
+    announce_long_start(n, p, first)
+    res <- search_from(choose_start(safe$x, first, m0, seed))
     # The default start: the boxplot start's search, or the MCD start's
     # where the former has left the majority (R/start-auto.R).
     if (auto) {

@@ -357,14 +357,24 @@ double twoPassMean(int count, const double *v, const int *which) {
 struct Peeling {
     int hulls;
     int *vertices, *start, *size;
-    int used; // vertices taken so far
+    int used;          // vertices taken so far
+    double sinceCheck; // units the hulls were taken from since Ctrl-C was checked
 };
 
+// Units of hull work between two checks for Ctrl-C: some milliseconds.
+constexpr double interruptWork = 4e6;
+
 // The peeling's next hull: h units at vertices + used, taken from 'count'.
+// Ctrl-C stops a long peeling between hulls (all memory is R's).
 void keepHull(Peeling &peel, int h, int count) {
     peel.used += h;
     peel.size[peel.hulls] = count;
     peel.start[++peel.hulls] = peel.used;
+    peel.sinceCheck += count;
+    if (peel.sinceCheck >= interruptWork) {
+        peel.sinceCheck = 0;
+        R_CheckUserInterrupt();
+    }
 }
 
 // Continues the peeling from the 'count' units left[] (in increasing order;
@@ -830,6 +840,7 @@ Peeling peelHulls(int n, const double *x, const double *y, double target, bool t
     Peeling peel;
     peel.hulls = 0;
     peel.used = 0;
+    peel.sinceCheck = 0;
     peel.vertices = reinterpret_cast<int *>(R_alloc(n, sizeof(int)));
     peel.start = reinterpret_cast<int *>(R_alloc(n / 3 + 2, sizeof(int)));
     peel.size = reinterpret_cast<int *>(R_alloc(n / 3 + 2, sizeof(int)));

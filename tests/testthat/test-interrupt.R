@@ -40,6 +40,22 @@ test_that("an interrupt stops a long search quickly and the session goes on", {
     expect_identical(session$run(function() sum(dim(y))), 400005L)
 })
 
+test_that("an interrupt stops a long boxplot start quickly and the session goes on", {
+    skip_unless_slow()
+    skip_if_not_installed("callr")
+    session <- callr::r_session$new()
+    on.exit(session$close(), add = TRUE)
+    # Rounded values tie, so every hull is taken from all units left: some
+    # seconds a pair of variables.
+    session$run(function() {
+        set.seed(3)
+        z <<- round(matrix(stats::rnorm(300000 * 3), 300000, 3), 1)
+        invisible(loadNamespace("forwardsearch"))
+    })
+    expect_stopped_by_interrupt(session, function() forwardsearch:::start_boxplot(z))
+    expect_identical(session$run(function() sum(dim(z))), 300003L)
+})
+
 test_that("an interrupt stops a long bisection envelope quickly and the session goes on", {
     skip_unless_slow()
     skip_if_not_installed("callr")

@@ -76,6 +76,20 @@ test_that("thousands of declared units print as the first hundred and a count", 
     expect_identical(words, fit$outliers$names[1:100])
 })
 
+test_that("a boxplot start of a million units is announced, and one of a few thousand is not", {
+    said <- function(n) {
+        out <- character()
+        withCallingHandlers(forwardsearch:::announce_long_start(n, 5L, "boxplot"),
+                            message = function(m) {
+                                out <<- c(out, conditionMessage(m))
+                                invokeRestart("muffleMessage")
+                            })
+        out
+    }
+    expect_match(said(1000000L), "^The boxplot start of 1000000 units on 5 variables will take about [0-9]+ s")
+    expect_length(said(5000L), 0L)
+})
+
 test_that("a long search is announced at the cost of the engine that runs it", {
     # 40000 units: the exact engine would take minutes, the updating one
     # about a second, so only an exact search is announced.
