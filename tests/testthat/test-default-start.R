@@ -143,8 +143,10 @@ test_that("each search of the default is announced at its own start's size and e
     skip_if_not_installed("robustbase")
     ns <- asNamespace("forwardsearch")
     announced <- new.env()
-    record <- bquote(assign("seconds", c(get("seconds", envir = .(announced)), seconds),
-                            envir = .(announced)))
+    # the searches' announcements (the start's has its own)
+    record <- bquote(if (startsWith(what, "The search"))
+        assign("seconds", c(get("seconds", envir = .(announced)), seconds),
+               envir = .(announced)))
     suppressMessages(trace("announce_long_search", record, print = FALSE, where = ns))
     on.exit(suppressMessages(untrace("announce_long_search", where = ns)))
     for (seed in c(1L, 6L)) {
