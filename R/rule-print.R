@@ -40,8 +40,10 @@ print.fs_outliers <- function(x, header = TRUE, notes = header, details = header
     caveats <- describe_caveats(x$unjudged, x$split_ties, x$index, x$unit_names)
     if (length(caveats))
         cat(strwrap(caveats, exdent = 2), sep = "\n")
+    # The start's choice is said by the search's print and summary, which
+    # print this without its header or notes.
     if (!is.null(x$trace))
-        print_trace(x$trace, x$alpha, details)
+        print_trace(x$trace, x$alpha, details, start = header && notes)
     invisible(x)
 }
 
@@ -85,7 +87,7 @@ summary.fs_outliers <- function(object, ...) object
 
 # The trace block: the bands read, the decision, and the exceedance table
 # of the bands as read (its 'band' column says which carry the factor k).
-print_trace <- function(tr, alpha, details) {
+print_trace <- function(tr, alpha, details, start = TRUE) {
     bands <- switch(tr$method,
         exact = "closed-form envelopes",
         simulation = paste0("envelopes simulated from ", tr$nsim, " searches",
@@ -95,7 +97,7 @@ print_trace <- function(tr, alpha, details) {
     lines <- c(paste0("Read from m = ", tr$first, " against ", bands,
                       if (identical(tr$method, "exact") && !is.null(tr$detail))
                           paste0(" (", tr$detail, ")"), "."),
-               if (!is.null(tr$start_choice))
+               if (start && !is.null(tr$start_choice))
                    paste0("Start: ", describe_start_choice(tr$start_choice), "."))
     if (!is.null(tr$condition)) {
         v <- tr$validation

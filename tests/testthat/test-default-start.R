@@ -78,8 +78,9 @@ test_that("print, summary and the trace say which start ran and why", {
         for (shown in list(fit, summary(fit), fit$outliers)) {
             text <- paste(capture.output(print(shown)), collapse = " ")
             text <- gsub("\\s+", " ", text)
-            expect_match(text, paste0(case$start, " \\((the boxplot start's|its) subset at m = ",
-                                      fit$start_choice$m, " ", case$why))
+            said <- gregexpr(paste0(case$start, " \\((the boxplot start's|its) subset at m = ",
+                                    fit$start_choice$m, " ", case$why), text)[[1L]]
+            expect_length(said[said > 0], 1L)
         }
     }
     fit <- fs_search(forty_percent(1), start = "boxplot", envelope = "exact")
