@@ -48,20 +48,21 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
     # The steps read inside the homogeneous part: outliers entering after it
     # raise d(m) there whatever the tails.
     inside <- search$m[seq_len(nrow(sides))] < homogeneous
+    safe <- to_safe_scale(search$data)$x
     j <- match(0.99999, ref$levels)
     read <- sum(!is.na(sides[inside, j]))
     above <- sum(sides[inside, j] > 0, na.rm = TRUE)
     # Many units declared read as groups first, and units declared on one
     # side of the fit are a group that raised d(m) as it entered.
     if (is.na(notes["groups"]) && read > 0L && above > heavy_tail_share * read &&
-        !one_sided(search$data, units))
+        !one_sided(safe, units))
         notes["heavy_tails"] <- paste0(
             "d(m) lies above the 99.999% band at ", above, " of the ", read, " steps read",
             if (homogeneous < n) paste0(" before m = ", homogeneous), ": ",
             "the tails look heavier than normal, so the units declared may be the tail of a ",
             "single population rather than outliers.")
     # Two groups of about equal size give a search nothing to declare.
-    two <- two_groups_note(to_safe_scale(search$data)$x, units)
+    two <- two_groups_note(safe, units)
     if (!is.null(two))
         notes["two_groups"] <- two
     if (!is.na(signal) && !length(units))
@@ -79,13 +80,13 @@ rule_notes <- function(search, units, sides, ref, signal, homogeneous) {
 # of the projection of the vector of ones on the columns of Z: under signs
 # of the z_i flipped at random (a symmetric tail) it is about chi-squared
 # on p degrees of freedom, while k units near one point give nearly k. It
-# is affine invariant, and needs more units than variables.
+# is affine invariant, and needs more units than variables. 'x' on the
+# safe scale.
 one_sided <- function(x, units, level = 0.999) {
     k <- length(units)
     p <- ncol(x)
     if (k <= 2L * p)
         return(FALSE)
-    x <- to_safe_scale(x)$x
     z <- sweep(x[units, , drop = FALSE], 2L, colMeans(x[-units, , drop = FALSE]))
     q <- sum(qr.fitted(qr(z), rep(1, k)))
     q > stats::qchisq(level, p)
