@@ -4,11 +4,15 @@ print.fs_clusters <- function(x, ...) {
     g <- nrow(x$groups)
     cat("Clustering from ", x$k, " random starts: ", x$n, " units, ", plural(x$p, "variable"),
         "\n", sep = "")
-    cat(plural(g, "group"), " confirmed, ", plural(length(x$unassigned), "unit"), " unassigned",
+    families <- length(unique(x$groups$family))
+    cat(plural(g, "group"),
+        if (families < g) paste0(" from ", plural(families, "confirmed group"), ", ")
+        else " confirmed, ",
+        plural(length(x$unassigned), "unit"), " unassigned",
         if (length(x$shared)) paste0(" (", length(x$shared), " claimed by two groups)"), "\n",
         sep = "")
     if (g) {
-        shown <- x$groups
+        shown <- family_shown(x$groups)
         shown$support <- format_level(signif(shown$support, 3))
         print(shown, row.names = FALSE)
     }
@@ -19,6 +23,7 @@ print.fs_clusters <- function(x, ...) {
                        "each group claims the units within the ", format_level(x$level),
                        " cut-off of its fit")),
         sep = "\n")
+    split_lines(x)
     if (length(x$na.action))
         cat(strwrap(paste0("Left out for missing values: ", plural(length(x$na.action), "row"),
                            " (", format_rows(names(x$na.action)), "), label NA")), sep = "\n")
@@ -29,12 +34,12 @@ summary.fs_clusters <- function(object, ...) {
     groups <- object$groups
     groups <- cbind(groups[c("group", "size", "confirmed")],
                     claimed = as.integer(colSums(object$claims)),
-                    groups[c("starts", "support")])
+                    groups[c("starts", "support", "family")])
     structure(list(k = object$k, n = object$n, p = object$p, share = object$share,
                    alpha = object$alpha, level = object$level, groups = groups,
                    centres = object$centres, tentative = object$tentative,
                    unassigned = object$unassigned,
-                   shared = object$shared,
+                   shared = object$shared, splits = object$splits,
                    na.action = object$na.action),
               class = "summary.fs_clusters")
 }
@@ -57,13 +62,25 @@ print.summary.fs_clusters <- function(x, ...) {
                        "holds; claimed: units within the ", format_level(x$level),
                        " cut-off of its fit):")), sep = "\n")
     if (nrow(x$groups)) {
-        shown <- x$groups
+        shown <- family_shown(x$groups)
         shown$support <- format_level(signif(shown$support, 3))
         print(shown, row.names = FALSE)
         cat("\nCentres:\n")
         print(x$centres, digits = 4)
     } else {
         cat("none\n")
+    }
+    if (!is.null(x$splits)) {
+        cat("\n")
+        cat(strwrap(paste0("Splits tried inside the confirmed groups (family: the confirmed ",
+                           "group; lambda: det(W) / det(T) of the two parts; p.value: the share ",
+                           "of ", split_nsim, " normal samples of their size split as ",
+                           "markedly; kept below alpha = ", x$alpha, "):")), sep = "\n")
+        shown <- x$splits
+        names(shown)[names(shown) == "group"] <- "family"
+        shown$lambda <- signif(shown$lambda, 3)
+        shown$p.value <- signif(shown$p.value, 3)
+        print(shown, row.names = FALSE)
     }
     cat("\nUnassigned: ", plural(length(x$unassigned), "unit"),
         if (length(x$shared)) paste0(", of them ", length(x$shared), " claimed by two groups"),
@@ -80,4 +97,24 @@ as.data.frame.fs_clusters <- function(x, row.names = NULL, optional = FALSE, ...
                     ifelse(label == 0L, "unassigned", paste0("G", label)))
     data.frame(unit = seq_along(label), name = names(x$labels), label = label, group = group,
                row.names = row.names, stringsAsFactors = FALSE)
+}
+
+# The groups table as shown: the family column only where a confirmed group
+# was split.
+family_shown <- function(groups) {
+    if (!anyDuplicated(groups$family))
+        groups$family <- NULL
+    groups
+}
+
+# The lines that name the groups split from one confirmed group.
+split_lines <- function(x) {
+    families <- split(x$groups$group, x$groups$family)
+    for (parts in families[lengths(families) > 1L]) {
+        cat(strwrap(paste0(paste_and(parts), " lie inside one confirmed group (family ",
+                           x$groups$family[match(parts[1L], x$groups$group)], "): ",
+                           "touching groups, split where the best split in two was more ",
+                           "marked than in normal samples of its size at alpha = ", x$alpha,
+                           " (summary() lists the tests)")), sep = "\n")
+    }
 }

@@ -87,3 +87,153 @@ within_sscp <- function(z, side) {
     crossprod(sweep(z[one, , drop = FALSE], 2L, colMeans(z[one, , drop = FALSE]))) +
         crossprod(sweep(z[!one, , drop = FALSE], 2L, colMeans(z[!one, , drop = FALSE])))
 }
+
+# The null law of the split statistic: lambda of the best split of
+# split_nsim normal samples of n units in p variables, each trimmed as a
+# group's claims trim it (units beyond the 'level' cut-off of the sample's
+# own fit left out). Sorted; drawn from a seed fixed by (n, p, level), so the
+# same in every session, and kept for the session.
+split_null_cache <- new.env(parent = emptyenv())
+
+split_null <- function(n, p, level) {
+    key <- paste(n, p, format(level, digits = 15))
+    if (!is.null(split_null_cache[[key]]))
+        return(split_null_cache[[key]])
+    seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
+    lambda <- with_seed(seed, vapply(seq_len(split_nsim), function(i) {
+        g <- matrix(stats::rnorm(n * p), n, p)
+        inside <- stats::mahalanobis(g, colMeans(g), stats::cov(g)) <=
+            distance_cutoff(n, p, level)^2
+        z <- whitened(g[inside, , drop = FALSE])
+        s <- if (!is.null(z)) best_two_split(z)
+        if (is.null(s)) 1 else s$lambda
+    }, 0))
+    split_null_cache[[key]] <- sort(lambda)
+}
+
+# The split of whitened z that the test reads (native).
+best_two_split <- function(z) two_split(z)
+
+# Splits of the units 'units' of x (a confirmed group's labelled units)
+# while the test finds touching groups in one of the parts, largest part
+# first. A split is tried on a part, the parts are reallocated together,
+# and the split is kept where its two parts, read on their units, have a
+# Wilks ratio below the alpha quantile of the null for their size. Two
+# parts that take most of their units from elsewhere are no split of the
+# part but a boundary moved between parts: not kept. Returns the parts and
+# the tests read (one row each).
+split_group <- function(x, units, alpha, level) {
+    p <- ncol(x)
+    least <- split_min(p)
+    parts <- list(units)
+    tests <- data.frame(size = integer(), sizes = character(), lambda = numeric(),
+                        p.value = numeric(), split = logical(), stringsAsFactors = FALSE)
+    repeat {
+        found <- FALSE
+        for (j in order(-lengths(parts))) {
+            u <- parts[[j]]
+            if (length(u) < 2L * least)
+                next
+            z <- whitened(x[u, , drop = FALSE])
+            s <- if (!is.null(z)) best_two_split(z)
+            if (is.null(s) || min(tabulate(s$side, 2L)) < least)
+                next
+            k <- length(parts)
+            trial <- reallocated_parts(x, c(parts[-j], split(u, s$side)))
+            if (length(trial) <= k || min(lengths(trial)) < least)
+                next
+            a <- trial[[k]]
+            b <- trial[[k + 1L]]
+            if (mean(c(a, b) %in% u) < 0.75)
+                next
+            lambda <- wilks_ratio(x, a, b)
+            null <- split_null(length(a) + length(b), p, level)
+            p_value <- (1 + sum(null <= lambda)) / (1 + length(null))
+            kept <- p_value < alpha
+            tests[nrow(tests) + 1L, ] <- list(length(u), paste(length(a), length(b), sep = "/"),
+                                              lambda, p_value, kept)
+            if (kept) {
+                parts <- trial
+                found <- TRUE
+                break
+            }
+        }
+        if (!found)
+            break
+    }
+    list(parts = parts, tests = tests)
+}
+
+# det(W) / det(T) of the units a and b of x as two parts.
+wilks_ratio <- function(x, a, b) {
+    g <- x[c(a, b), , drop = FALSE]
+    side <- rep(1:2, c(length(a), length(b)))
+    det(within_sscp(g, side)) / det(crossprod(sweep(g, 2L, colMeans(g))))
+}
+
+# The parts' units reallocated together: each unit to the part whose mean
+# is nearest under the pooled within covariance, until none moves (at most
+# 50 passes, and not to a part of p + 1 units or fewer). The parts come back
+# in their order, each sorted.
+reallocated_parts <- function(x, parts) {
+    units <- unlist(parts)
+    g <- x[units, , drop = FALSE]
+    part <- rep(seq_along(parts), lengths(parts))
+    for (pass in 1:50) {
+        moved <- nearest_part(g, g, part)
+        if (all(moved == part) || min(tabulate(moved, length(parts))) <= ncol(x) + 1L)
+            break
+        part <- moved
+    }
+    lapply(split(units, part), sort)
+}
+
+# For each row of y, the part of g (rows labelled 'part') whose mean is
+# nearest under the pooled within covariance.
+nearest_part <- function(y, g, part) {
+    k <- max(part)
+    means <- rowsum(g, part) / tabulate(part, k)
+    W <- crossprod(g - means[part, , drop = FALSE]) / (nrow(g) - k)
+    d <- vapply(seq_len(k), function(j) stats::mahalanobis(y, means[j, ], W), numeric(nrow(y)))
+    max.col(-matrix(d, nrow(y)), ties.method = "first")
+}
+
+# The groups (labels 1..g of 'label', claims an n x g matrix) with touching
+# groups split where the test finds them ('split' FALSE: none tried). A
+# part's units are the group's units the split gives it; of the units the
+# group claims, each part claims those nearest to it. Returns the labels,
+# the claims, the group each new group comes from (origin), and the tests
+# read, by group.
+split_groups <- function(x, label, claims, alpha, level, split) {
+    g <- ncol(claims)
+    new_label <- integer(length(label))
+    columns <- list()
+    origin <- integer()
+    tests <- list()
+    for (j in seq_len(g)) {
+        units <- which(label == j)
+        found <- if (split) split_group(x, units, alpha, level)
+                 else list(parts = list(units), tests = NULL)
+        parts <- found$parts
+        if (!is.null(found$tests) && nrow(found$tests))
+            tests[[length(tests) + 1L]] <- cbind(group = j, found$tests)
+        if (length(parts) == 1L) {
+            columns[[length(columns) + 1L]] <- claims[, j]
+        } else {
+            part <- rep(seq_along(parts), lengths(parts))
+            claimed <- which(claims[, j])
+            nearest <- nearest_part(x[claimed, , drop = FALSE], x[unlist(parts), , drop = FALSE],
+                                    part)
+            nearest[match(unlist(parts), claimed)] <- part
+            for (q in seq_along(parts))
+                columns[[length(columns) + 1L]] <- seq_len(nrow(x)) %in% claimed[nearest == q]
+        }
+        for (q in seq_along(parts))
+            new_label[parts[[q]]] <- length(origin) + q
+        origin <- c(origin, rep(j, length(parts)))
+    }
+    list(label = new_label,
+         claims = matrix(unlist(columns), nrow(x), length(columns)),
+         origin = origin,
+         tests = if (length(tests)) do.call(rbind, tests))
+}

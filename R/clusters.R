@@ -13,7 +13,8 @@ cluster_levels <- function(alpha) c(trace_levels, 1 - alpha)
 peak_level <- 0.99
 
 fs_clusters <- function(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, level = 0.99,
-                        seed = NULL, cores = 1L, cluster = NULL, na.action = na.fail) {
+                        split = TRUE, seed = NULL, cores = 1L, cluster = NULL,
+                        na.action = na.fail) {
     call <- match.call()
     na.action <- check_na_action(na.action)
     x <- check_search_data(x, extra_rows = 2L, na.action = na.action)
@@ -32,15 +33,19 @@ fs_clusters <- function(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, level
         level >= 1)
         stop("'level' must be a number above 0.5 and below 1 (the level of the distance ",
              "within which a group claims a unit)", call. = FALSE)
+    if (!is.logical(split) || length(split) != 1L || is.na(split))
+        stop("'split' must be TRUE or FALSE (whether touching groups inside a confirmed group ",
+             "are split)", call. = FALSE)
     safe <- to_safe_scale(x)
     rounds <- cluster_rounds(x, safe$x, k, m0, share, alpha, seed, cores, cluster)
     res <- cluster_result(x, safe$x, rounds$verdict, rounds$tentative, rounds$confirmed,
-                          rounds$random, omitted_rows, level)
+                          rounds$random, omitted_rows, level, alpha, split)
     res$call <- call
     res$k <- k
     res$share <- share
     res$alpha <- alpha
     res$level <- level
+    res$split <- split
     res
 }
 
@@ -300,7 +305,7 @@ disjoint_parts <- function(held, size, common) {
 # (distance_claims()), the groups by decreasing size, with centre,
 # covariance and size of the units labelled.
 cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omitted_rows,
-                           level) {
+                           level, alpha, split) {
     n <- nrow(x)
     p <- ncol(x)
     k <- ncol(random$nextDistance)
@@ -316,17 +321,38 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
     sizes <- tabulate(label, nbins = length(groups))
     viable <- sizes > p
     label[label > 0L & !viable[pmax(label, 1L)]] <- 0L
+    relabel <- integer(length(viable))
+    relabel[viable] <- seq_len(sum(viable))
+    label[label > 0L] <- relabel[label[label > 0L]]
+    claims <- claims[, viable, drop = FALSE]
     groups <- groups[viable]
     starts <- verdict$starts[viable]
     support <- verdict$support[viable]
-    sizes <- sizes[viable]
-    relabel <- integer(length(viable))
+    # touching groups inside a confirmed one
+    parted <- split_groups(safe_x, label, claims, alpha, level, split)
+    label <- parted$label
+    claims <- parted$claims
+    origin <- parted$origin
+    groups <- groups[origin]
+    starts <- starts[origin]
+    support <- support[origin]
+    sizes <- tabulate(label, nbins = length(origin))
     ranked <- order(-sizes, -starts)
-    relabel[which(viable)[ranked]] <- seq_along(ranked)
+    relabel <- integer(length(ranked))
+    relabel[ranked] <- seq_along(ranked)
     label[label > 0L] <- relabel[label[label > 0L]]
     groups <- groups[ranked]
     starts <- starts[ranked]
     support <- support[ranked]
+    # families: the confirmed groups as numbered by their largest part
+    families <- unique(origin[ranked])
+    splits <- parted$tests
+    if (!is.null(splits)) {
+        splits$group <- match(splits$group, families)
+        splits <- splits[order(splits$group), , drop = FALSE]
+        rownames(splits) <- NULL
+    }
+    origin <- match(origin[ranked], families)
     g <- length(groups)
     names_g <- if (g) paste0("G", seq_len(g)) else character()
     vars <- colnames(x)
@@ -337,12 +363,12 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
         centres[j, ] <- colMeans(u)
         covariances[, , j] <- stats::cov(u)
     }
-    claims <- claims[, which(viable)[ranked], drop = FALSE]
+    claims <- claims[, ranked, drop = FALSE]
     dimnames(claims) <- list(rownames(x), names_g)
     shared <- rowSums(claims) >= 2L
     table <- data.frame(group = names_g, size = tabulate(label, nbins = g),
                         confirmed = vapply(groups, function(b) length(confirmed[[b]]$units), 0L),
-                        starts = as.integer(starts), support = support,
+                        starts = as.integer(starts), support = support, family = origin,
                         stringsAsFactors = FALSE)
     tentative_table <- data.frame(
         tentative = paste0("T", seq_along(confirmed)), round = tentative$round, m = tentative$m,
@@ -351,7 +377,10 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
         confirmed = vapply(confirmed, function(cf) length(cf$units), 0L),
         fate = ifelse(verdict$into == 0L, verdict$fate,
                       ifelse(verdict$fate == "kept",
-                             names_g[match(seq_along(confirmed), groups)], verdict$fate)),
+                             vapply(seq_along(confirmed), function(b) {
+                                 if (any(groups == b)) paste(names_g[groups == b], collapse = ", ")
+                                 else NA_character_
+                             }, ""), verdict$fate)),
         stringsAsFactors = FALSE)
     tentative_table$fate[is.na(tentative_table$fate)] <- "too few units alone"
     rows <- input_rows(n, omitted_rows)
@@ -360,12 +389,13 @@ cluster_result <- function(x, safe_x, verdict, tentative, confirmed, random, omi
     names(labels)[rows] <- rownames(x)
     names(labels)[omitted_rows] <- names(omitted_rows)
     start_group <- start_labels(tentative, verdict, groups, k)
+    start_group <- start_parts(start_group, tentative, random, label, origin)
     structure(list(labels = labels, groups = table, centres = centres,
                    covariances = covariances,
                    units = lapply(stats::setNames(seq_len(g), names_g),
                                   function(j) rows[label == j]),
                    unassigned = rows[label == 0L], shared = rows[shared & label == 0L],
-                   claims = claims, tentative = tentative_table,
+                   claims = claims, tentative = tentative_table, splits = splits,
                    confirmations = confirmed[groups],
                    start_group = start_group, random = random, data = x, n = n, p = p,
                    rows = rows, na.action = omitted_rows),
@@ -408,4 +438,18 @@ start_labels <- function(tentative, verdict, groups, k) {
     final <- verdict$into[tent[ok]]
     g[ok] <- match(final, groups, nomatch = 0L)
     g
+}
+
+# Starts that reach a confirmed group split in parts go to the part that
+# holds most of the units of their subset at the peak.
+start_parts <- function(start_group, tentative, random, label, origin) {
+    split_family <- origin %in% origin[duplicated(origin)]
+    at <- which(start_group > 0L & split_family[pmax(start_group, 1L)])
+    peak_units <- attr(random$groups, "units")
+    for (i in at) {
+        parts <- which(origin == origin[start_group[i]])
+        held <- tabulate(label[peak_units[[tentative$of[i]]]], nbins = length(origin))[parts]
+        start_group[i] <- parts[which.max(held)]
+    }
+    start_group
 }

@@ -88,3 +88,10 @@ packed_index <- function(p) {
 unpack_covariances <- function(packed, p) {
     array(t(packed)[packed_index(p), ], c(p, p, nrow(packed)))
 }
+
+# "a", "a and b", "a, b and c".
+paste_and <- function(words) {
+    k <- length(words)
+    if (k <= 1L) return(paste(words))
+    paste(paste(words[-k], collapse = ", "), "and", words[k])
+}

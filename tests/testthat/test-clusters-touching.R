@@ -1,0 +1,93 @@
+# Touching groups inside a confirmed group: the split test, its calibration
+# on normal samples, and the reallocation of the parts.
+
+# Three groups of 150, 100 and 50 in four variables at the corners of a
+# triangle of side 4 (their nearest units about 1 apart), and 15 outliers
+# beyond the 99.9% distance of every group.
+triangle_groups <- function(seed) {
+    set.seed(seed)
+    sizes <- c(150, 100, 50)
+    means <- rbind(c(0, 0, 0, 0), c(4, 0, 0, 0), c(2, 2 * sqrt(3), 0, 0))
+    x <- do.call(rbind, lapply(1:3, function(j)
+        matrix(rnorm(sizes[j] * 4), ncol = 4) + rep(means[j, ], each = sizes[j])))
+    out <- matrix(0, 0, 4)
+    while (nrow(out) < 15) {
+        u <- runif(4, -6, 10)
+        if (all(colSums((t(means) - u)^2) > qchisq(0.999, 4)))
+            out <- rbind(out, u)
+    }
+    list(x = rbind(x, out), truth = c(rep(1:3, sizes), rep(0L, 15)))
+}
+
+# The share of labelled inliers in the drawn group that most of their group
+# holds, and the number of drawn groups that are each most of one group.
+agreement <- function(labels, truth) {
+    kept <- labels > 0L & truth > 0L
+    tab <- table(labels[kept], truth[kept])
+    c(share = sum(apply(tab, 1L, max)) / sum(tab),
+      matched = length(unique(apply(tab, 1L, which.max))))
+}
+
+test_that("three touching groups are split from the one group confirmed and labelled as drawn", {
+    for (seed in 1:2) {
+        d <- triangle_groups(seed)
+        cl <- fs_clusters(d$x, k = 100, seed = seed)
+        expect_identical(nrow(cl$groups), 3L)
+        expect_identical(cl$groups$family, c(1L, 1L, 1L))
+        a <- agreement(cl$labels, d$truth)
+        expect_identical(unname(a["matched"]), 3)
+        expect_gt(a[["share"]], 0.9)
+        expect_gte(mean(cl$labels[d$truth == 0L] == 0L), 0.9)
+        expect_gte(mean(cl$labels[d$truth > 0L] > 0L), 0.97)
+        # each kept split below alpha, against the null of its size
+        kept <- cl$splits[cl$splits$split, ]
+        expect_identical(nrow(kept), 2L)
+        expect_true(all(kept$p.value < cl$alpha))
+        expect_output(print(cl), "3 groups from 1 confirmed group")
+        expect_output(print(cl), "G1, G2 and G3 lie inside one confirmed group")
+        expect_output(print(summary(cl)), "Splits tried inside the confirmed groups")
+    }
+    # without the split: the union, as the outlier rule finds it
+    cl <- fs_clusters(triangle_groups(1)$x, k = 100, seed = 1, split = FALSE)
+    expect_identical(nrow(cl$groups), 1L)
+    expect_null(cl$splits)
+})
+
+test_that("the split test's p-value is about uniform on normal samples", {
+    set.seed(11)
+    p_values <- vapply(1:200, function(i) {
+        tests <- split_group(matrix(rnorm(60 * 3), 60), 1:60, alpha = 0.01, level = 0.99)$tests
+        if (nrow(tests)) tests$p.value[1L] else 1
+    }, 0)
+    # Binomial(200, q) within about 3.5 standard errors.
+    for (q in c(0.05, 0.2, 0.5)) {
+        se <- sqrt(q * (1 - q) / 200)
+        expect_lt(abs(mean(p_values <= q) - q), 3.5 * se + 0.005)
+    }
+})
+
+test_that("the parts' Wilks ratio and reallocation are those of their definitions", {
+    set.seed(4)
+    x <- rbind(matrix(rnorm(120), 40), matrix(rnorm(90, 2.5), 30))
+    a <- 1:45
+    b <- 46:70
+    # det(W) / det(T) = 1 / (1 + n_a n_b / n (m_a - m_b)' W^-1 (m_a - m_b))
+    W <- (nrow(x[a, ]) - 1) * cov(x[a, ]) + (nrow(x[b, ]) - 1) * cov(x[b, ])
+    d <- colMeans(x[a, ]) - colMeans(x[b, ])
+    expect_equal(wilks_ratio(x, a, b),
+                 1 / (1 + length(a) * length(b) / 70 * drop(crossprod(d, solve(W, d)))),
+                 tolerance = 1e-12)
+    parts <- reallocated_parts(x, list(a, b))
+    expect_setequal(unlist(parts), 1:70)
+    # at the fixed point every unit is nearest its own part's mean under the
+    # pooled covariance
+    part <- integer(70)
+    part[parts[[1L]]] <- 1L
+    part[parts[[2L]]] <- 2L
+    pooled <- ((lengths(parts)[1L] - 1) * cov(x[parts[[1L]], ]) +
+               (lengths(parts)[2L] - 1) * cov(x[parts[[2L]], ])) / (70 - 2)
+    dist <- cbind(mahalanobis(x, colMeans(x[parts[[1L]], ]), pooled),
+                  mahalanobis(x, colMeans(x[parts[[2L]], ]), pooled))
+    expect_identical(part, max.col(-dist, ties.method = "first"))
+    expect_gte(sum(part == rep(1:2, c(40, 30))), 67)
+})
