@@ -11,11 +11,13 @@ Finds groups from many forward searches from random starts and confirms each
 one with a search from inside it, read with the outlier rule: a label per
 unit (0 for the units no confirmed group or two of them claim), each group's
 centre, covariance and size, and the share of the starts that reached it.
-The number of groups is found, not given.
+Groups that touch, which the outlier rule confirms as one, are split by a
+test against normal samples. The number of groups is found, not given.
 }
 \usage{
 fs_clusters(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, level = 0.99,
-            seed = NULL, cores = 1L, cluster = NULL, na.action = na.fail)
+            split = TRUE, seed = NULL, cores = 1L, cluster = NULL,
+            na.action = na.fail)
 \method{summary}{fs_clusters}(object, ...)
 \method{plot}{fs_clusters}(x, which = c("scatter", "random"), ask = NULL, ...)
 \method{as.data.frame}{fs_clusters}(x, row.names = NULL, optional = FALSE, ...)
@@ -27,9 +29,13 @@ fs_clusters(x, k = 200, m0 = NULL, share = 0.02, alpha = 0.01, level = 0.99,
 \item{m0}{the size of every start, by default \eqn{p + 1}.}
 \item{share}{the least share of the \code{k} starts that must reach a
   tentative group for it to be kept (see \sQuote{Method}).}
-\item{alpha}{the level of the outlier rule that confirms the groups.}
+\item{alpha}{the level of the outlier rule that confirms the groups, and of
+  the test that splits touching groups.}
 \item{level}{the level, above 0.5 and below 1, of the distance within which
   a confirmed group claims a unit (see \sQuote{Method}).}
+\item{split}{whether to split confirmed groups that hold touching groups
+  (see \sQuote{Method}); \code{FALSE} gives the groups as the outlier rule
+  confirms them.}
 \item{seed}{an integer seed for the starts (round \eqn{r} uses
   \code{seed + r - 1}); the caller's random number stream is left as it was.}
 \item{cores, cluster}{as in \code{\link{fs_random_starts}}; the result does
@@ -112,15 +118,38 @@ confirmed groups are settled together. A round that adds no group ends the
 rounds. Where no group reaches \code{share}, the data are one tentative
 group, confirmed whole or without its outliers.
 
-\emph{Limits.} A group is confirmed where its search leaves the envelopes.
-Groups so close that the nearest units of one lie within the envelopes of
-the other are one group to the outlier rule, which finds their union
-homogeneous: three normal groups of 150, 100 and 50 units in four variables
-with identity covariances and means 4 apart (the corners of a triangle),
-or, in most samples, two of 80 and 40 in three variables 6 apart in one,
-are reported as one group. The searches from inside the smaller of such groups move into
-the larger before they reach the smaller group's size.
-}
+\emph{Touching groups.} Groups so close that the nearest units of one lie
+within the envelopes of the other are one group to the outlier rule, which
+finds their union homogeneous: a search from inside the smaller moves into
+the larger before it reaches the smaller group's size. Each group's
+labelled units are therefore tested for touching groups. The best split of
+the units in two is sought along directions that do not depend on the
+coordinates (the invariant coordinates of the units whitened by their
+covariance, the eigenvectors of their fourth-moment matrix, and six
+directions in the plane of the two least kurtic): from each, the two-means
+cut of the projections, then each unit moved to the nearer part under the
+pooled within-parts covariance until none moves. Its Wilks ratio
+\eqn{\lambda = |W| / |T|}{lambda = det(W) / det(T)} (\eqn{W} the pooled
+within-parts and \eqn{T} the total sums of squares and products) is read
+against that of 199 normal samples of the same size, each trimmed at the
+\code{level} cut-off of its own fit as the claims trim a group (the
+statistic is affine invariant, so its law under normality depends on \eqn{n}
+and \eqn{p} alone); the split is kept when fewer than \code{alpha} of them
+split as markedly, \eqn{p = (1 + \#\{\lambda_0 \le \lambda\}) / 200}{p = (1 +
+#{lambda0 <= lambda}) / 200}. After a split the parts of the group are
+reallocated together, each unit to the part whose mean is nearest under
+their pooled covariance, and the ratio is read on the two new parts (a
+split whose parts take more than a quarter of their units from the other
+parts is not kept: it moved a boundary). Splitting goes on, largest part
+first, while a part of at least \eqn{2 \max(15, 2(p + 1))}{2 max(15, 2 (p +
+1))} units splits. Of the units the group claims, each part claims those
+nearest to it. The parts of one confirmed group share its \code{family},
+\code{confirmed} size, starts and support; \code{summary} lists the tests.
+On normal samples a group is split with probability about \code{alpha};
+groups that are not normal but one mode (a long tail, a skewed group) are
+rarely split, and groups of very different spread are split along a
+boundary drawn with their pooled covariance.
+}}
 \value{
 An object of class \code{"fs_clusters"}:
 \item{labels}{the label of every row of \code{x} (named by row): the group's
@@ -130,7 +159,9 @@ An object of class \code{"fs_clusters"}:
   (\code{"G1"}, ...), \code{size} (units labelled), \code{confirmed} (units
   the confirmation claims, shared ones included), \code{starts} (the starts
   of every round that count toward it) and \code{support} (the largest share
-  of one round's starts that count toward it).}
+  of one round's starts that count toward it), and \code{family}, the
+  confirmed group it comes from (groups split from one confirmed group share
+  it).}
 \item{centres, covariances}{each group's mean (one row each) and covariance
   (a \eqn{p \times p \times g}{p x p x g} array) of its labelled units.}
 \item{units, unassigned, shared}{the row numbers of each group's units, of
@@ -144,10 +175,15 @@ An object of class \code{"fs_clusters"}:
 \item{confirmations}{for each group, its confirming search: \code{start},
   \code{signal}, \code{homogeneous}, the minimum distances \code{d} at the
   steps \code{m}, and the \code{units} claimed.}
+\item{splits}{the split tests read, one row each (\code{NULL} when none
+  was): \code{group} (the family), the \code{size} of the part tried, the
+  \code{sizes} of its two parts after reallocation, \code{lambda},
+  \code{p.value} and whether the \code{split} was kept.}
 \item{start_group}{for each start of the first round, the group its peak
-  reaches (0: none).}
+  reaches (0: none); in a split family, the part that holds most of its
+  subset at the peak.}
 \item{random}{the first round's \code{\link{fs_random_starts}} result.}
-\item{data, n, p, k, share, alpha, level, rows, na.action, call}{the data
+\item{data, n, p, k, share, alpha, level, split, rows, na.action, call}{the data
   clustered, its size, the arguments, the input row of each unit and the rows
   left out.}
 \code{as.data.frame} gives one row per row of \code{x}: \code{unit} (its
