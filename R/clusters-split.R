@@ -81,6 +81,12 @@ two_split <- function(z, directions = split_directions(z)) {
     best
 }
 
+# two_split() in native code, the same steps in the same order: the same
+# sides, and lambda to the last bits. z and directions are double matrices.
+two_split_native <- function(z, directions = split_directions(z)) {
+    .Call("fs_two_split", z, directions, PACKAGE = "forwardsearch")
+}
+
 # The within-parts sum of squares and products of z split by 'side'.
 within_sscp <- function(z, side) {
     one <- side == 1L

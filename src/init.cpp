@@ -20,6 +20,7 @@ attribute_hidden SEXP fs_update_search(SEXP x, SEXP start, SEXP monitor, SEXP sc
 attribute_hidden SEXP fs_column_magnitudes(SEXP x, SEXP shift, SEXP tolerance);
 attribute_hidden SEXP fs_transform_loglik(SEXP logBase, SEXP negative, SEXP jacobian, SEXP rows,
                                           SEXP lambda, SEXP order);
+attribute_hidden SEXP fs_two_split(SEXP z, SEXP directions);
 }
 
 namespace {
@@ -34,6 +35,7 @@ const R_CallMethodDef callMethods[] = {
     {"fs_update_search", reinterpret_cast<DL_FUNC>(&fs_update_search), 6},
     {"fs_column_magnitudes", reinterpret_cast<DL_FUNC>(&fs_column_magnitudes), 3},
     {"fs_transform_loglik", reinterpret_cast<DL_FUNC>(&fs_transform_loglik), 6},
+    {"fs_two_split", reinterpret_cast<DL_FUNC>(&fs_two_split), 2},
     {nullptr, nullptr, 0}};
 
 } // namespace
