@@ -46,7 +46,8 @@ whitened <- function(x) {
 # nearer part's mean under the pooled within covariance (a linear rule)
 # until no unit moves. Returns side (1, 2) and lambda = det(W) / det(T) of
 # the split with the least lambda, or NULL where no direction leaves both
-# parts more than p + 1 units.
+# parts more than p + 1 units. A direction whose pooled within matrix turns
+# singular (a split along a coordinate of two values) is passed over.
 two_split <- function(z, directions = split_directions(z)) {
     n <- nrow(z)
     p <- ncol(z)
@@ -60,19 +61,22 @@ two_split <- function(z, directions = split_directions(z)) {
         between <- sums[i]^2 / i + (sums[n] - sums[i])^2 / (n - i)
         side <- rep(2L, n)
         side[o[seq_len(which.max(between))]] <- 1L
+        w <- numeric()
         for (step in 1:100) {
             if (min(tabulate(side, 2L)) <= p + 1L)
                 break
             W <- within_sscp(z, side)
             m1 <- colMeans(z[side == 1L, , drop = FALSE])
             m2 <- colMeans(z[side == 2L, , drop = FALSE])
-            w <- solve(W, m1 - m2)
+            w <- tryCatch(solve(W, m1 - m2), error = function(e) NULL)
+            if (is.null(w))
+                break
             moved <- ifelse(drop(z %*% w) >= sum((m1 + m2) * w) / 2, 1L, 2L)
             if (all(moved == side))
                 break
             side <- moved
         }
-        if (min(tabulate(side, 2L)) <= p + 1L)
+        if (is.null(w) || min(tabulate(side, 2L)) <= p + 1L)
             next
         lambda <- det(within_sscp(z, side)) / det(total)
         if (is.null(best) || lambda < best$lambda)
@@ -118,7 +122,7 @@ split_null <- function(n, p, level) {
 }
 
 # The split of whitened z that the test reads (native).
-best_two_split <- function(z) two_split(z)
+best_two_split <- function(z) two_split_native(z)
 
 # Splits of the units 'units' of x (a confirmed group's labelled units)
 # while the test finds touching groups in one of the parts, largest part

@@ -22,7 +22,7 @@
 
 namespace {
 
-enum class Outcome { found, none, singular, noMemory };
+enum class Outcome { found, none, noMemory };
 
 // The n x p data, column-major.
 struct Data {
@@ -222,7 +222,7 @@ Outcome bestSplit(const Data &d, int q, const double *directions, int *best, dou
         project(d, directions + static_cast<std::size_t>(j) * p, projection.data());
         twoMeansCut(n, projection, side);
         if (!reallocate(d, side, one, two, product))
-            return Outcome::singular;
+            continue;
         if (std::min(partSize(side, 1), partSize(side, 2)) <= p + 1)
             continue;
         within(d, side, one, two, product, W.data());
@@ -241,8 +241,8 @@ Outcome bestSplit(const Data &d, int q, const double *directions, int *best, dou
 // z: the n x p whitened data (double); directions: a p x q double matrix.
 // Returns NULL where no direction leaves both parts more than p + 1 units,
 // else list(side = the integer sides 1, 2 of the n units, lambda =
-// det(W) / det(T)) of the best split. Stops where a within-parts matrix is
-// singular, as solve() does in the R reference.
+// det(W) / det(T)) of the best split. A direction whose within-parts matrix
+// turns singular (solve() would stop) is passed over.
 extern "C" attribute_hidden SEXP fs_two_split(SEXP z, SEXP directions) {
     const Data d = {Rf_nrows(z), Rf_ncols(z), REAL(z)};
     const int q = Rf_ncols(directions);
@@ -255,8 +255,6 @@ extern "C" attribute_hidden SEXP fs_two_split(SEXP z, SEXP directions) {
     }
     if (outcome == Outcome::noMemory)
         Rf_error("not enough memory for the split");
-    if (outcome == Outcome::singular)
-        Rf_error("the pooled within-parts matrix of a split is singular");
     if (outcome == Outcome::none) {
         UNPROTECT(1);
         return R_NilValue;

@@ -49,11 +49,13 @@ test_that("the native two-part split is NULL where no direction leaves both part
         expect_null(forwardsearch:::two_split_native(z, directions[, j, drop = FALSE]))
 })
 
-test_that("the native two-part split stops where the pooled within-parts matrix is singular", {
+test_that("a direction whose within-parts matrix turns singular is passed over", {
     # Two rows of units on parallel lines: the split into the lines leaves
     # no spread across them within either part.
     set.seed(1)
     z <- forwardsearch:::whitened(cbind(rnorm(60), rep(0:1, each = 30)))
-    expect_error(forwardsearch:::two_split(z), "singular")
-    expect_error(forwardsearch:::two_split_native(z), "within-parts matrix of a split is singular")
+    expect_identical(forwardsearch:::two_split_native(z), forwardsearch:::two_split(z))
+    parts <- forwardsearch:::split_group(cbind(rnorm(60), rep(0:1, each = 30)), 1:60,
+                                         alpha = 0.01, level = 0.99)$parts
+    expect_setequal(unlist(parts), 1:60)
 })
