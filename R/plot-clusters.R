@@ -65,11 +65,16 @@ plot_cluster_random <- function(x, main = "Random starts coloured by group", ...
                                col = grDevices::adjustcolor(group_colour(j), 0.6))
     }
     # Groups found among the remaining units of a later round have no
-    # start here.
+    # start here, nor the parts of a split group whose starts' subsets lie
+    # mostly in another part.
     starts <- tabulate(x$start_group, nbins = nrow(x$groups))
+    family <- x$groups$family
+    first <- x$groups$group[match(family, family)]
+    none <- ifelse(first != x$groups$group, paste("split from", first),
+                   ifelse(duplicated(family, fromLast = TRUE), "split", "a later round"))
     graphics::legend("topright", legend = c(paste0(x$groups$group, " (",
                                                    ifelse(starts > 0L, paste(starts, "starts"),
-                                                          "a later round"), ")"),
+                                                          none), ")"),
                                             "other starts"),
                      col = c(group_colour(seq_len(nrow(x$groups))), "grey30"), lty = 1,
                      bty = "n", cex = 0.8)
