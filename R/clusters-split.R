@@ -243,7 +243,7 @@ split_groups <- function(x, label, claims, alpha, level, split) {
         origin <- c(origin, rep(j, length(parts)))
     }
     list(label = new_label,
-         claims = matrix(unlist(columns), nrow(x), length(columns)),
+         claims = matrix(as.logical(unlist(columns)), nrow(x), length(columns)),
          origin = origin,
          tests = if (length(tests)) do.call(rbind, tests))
 }
