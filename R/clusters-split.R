@@ -201,19 +201,49 @@ reallocated_parts <- function(x, parts) {
 # For each row of y, the part of g (rows labelled 'part') whose mean is
 # nearest under the pooled within covariance.
 nearest_part <- function(y, g, part) {
+    max.col(-pooled_distances(y, g, part), ties.method = "first")
+}
+
+# The squared distances of the rows of y (one row each) to the means of the
+# parts of g (one column each) under their pooled within covariance.
+pooled_distances <- function(y, g, part) {
     k <- max(part)
     means <- rowsum(g, part) / tabulate(part, k)
     W <- crossprod(g - means[part, , drop = FALSE]) / (nrow(g) - k)
-    d <- vapply(seq_len(k), function(j) stats::mahalanobis(y, means[j, ], W), numeric(nrow(y)))
-    max.col(-matrix(d, nrow(y)), ties.method = "first")
+    matrix(vapply(seq_len(k), function(j) stats::mahalanobis(y, means[j, ], W), numeric(nrow(y))),
+           nrow(y))
+}
+
+# The claims of the parts of a split group, as for any group: each part,
+# fitted on its units, claims the units the group claims ('claimed') within
+# the 'level' cut-off of its fit (the group's fit, over the union, reaches
+# far beyond its parts, to outliers around them). A unit that two parts
+# claim goes to the one nearest under their pooled covariance. A part whose
+# fit is singular claims what the group claims. An n x (parts) logical
+# matrix, a unit claimed by one part at most.
+part_claims <- function(x, parts, claimed, level) {
+    p <- ncol(x)
+    within <- vapply(parts, function(u) {
+        S <- stats::cov(x[u, , drop = FALSE])
+        if (!(rcond(S) > 1e-10))
+            return(claimed)
+        claimed & stats::mahalanobis(x, colMeans(x[u, , drop = FALSE]), S) <=
+            distance_cutoff(length(u), p, level)^2
+    }, logical(nrow(x)))
+    within <- matrix(within, nrow(x))
+    d <- pooled_distances(x, x[unlist(parts), , drop = FALSE],
+                          rep(seq_along(parts), lengths(parts)))
+    d[!within] <- Inf
+    nearest <- max.col(-d, ties.method = "first")
+    within & outer(nearest, seq_along(parts), "==")
 }
 
 # The groups (labels 1..g of 'label', claims an n x g matrix) with touching
-# groups split where the test finds them ('split' FALSE: none tried). A
-# part's units are the group's units the split gives it; of the units the
-# group claims, each part claims those nearest to it. Returns the labels,
-# the claims, the group each new group comes from (origin), and the tests
-# read, by group.
+# groups split where the test finds them ('split' FALSE: none tried). The
+# parts claim as part_claims() says, and a unit of the group is labelled by
+# the part that claims it (0 where none does). Returns the labels, the
+# claims, the group each new group comes from (origin), and the tests read,
+# by group.
 split_groups <- function(x, label, claims, alpha, level, split) {
     g <- ncol(claims)
     new_label <- integer(length(label))
@@ -229,17 +259,14 @@ split_groups <- function(x, label, claims, alpha, level, split) {
             tests[[length(tests) + 1L]] <- cbind(group = j, found$tests)
         if (length(parts) == 1L) {
             columns[[length(columns) + 1L]] <- claims[, j]
+            new_label[units] <- length(origin) + 1L
         } else {
-            part <- rep(seq_along(parts), lengths(parts))
-            claimed <- which(claims[, j])
-            nearest <- nearest_part(x[claimed, , drop = FALSE], x[unlist(parts), , drop = FALSE],
-                                    part)
-            nearest[match(unlist(parts), claimed)] <- part
-            for (q in seq_along(parts))
-                columns[[length(columns) + 1L]] <- seq_len(nrow(x)) %in% claimed[nearest == q]
+            own <- part_claims(x, parts, claims[, j], level)
+            for (q in seq_along(parts)) {
+                columns[[length(columns) + 1L]] <- own[, q]
+                new_label[units[own[units, q]]] <- length(origin) + q
+            }
         }
-        for (q in seq_along(parts))
-            new_label[parts[[q]]] <- length(origin) + q
         origin <- c(origin, rep(j, length(parts)))
     }
     list(label = new_label,
