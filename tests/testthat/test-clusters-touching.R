@@ -91,3 +91,30 @@ test_that("the parts' Wilks ratio and reallocation are those of their definition
     expect_identical(part, max.col(-dist, ties.method = "first"))
     expect_gte(sum(part == rep(1:2, c(40, 30))), 67)
 })
+
+test_that("the parts of a split group claim within their own fits' cut-offs, not the union's", {
+    set.seed(8)
+    parts <- list(1:80, 81:140)
+    x <- rbind(matrix(rnorm(160), 80), cbind(rnorm(60, 4), rnorm(60)),
+               c(-3.6, 0), c(-8, 0), c(2, 0.1))
+    union <- 1:140
+    cut <- function(u) {
+        mahalanobis(x, colMeans(x[u, ]), cov(x[u, ])) <= distance_cutoff(length(u), 2, 0.99)^2
+    }
+    claims <- part_claims(x, parts, cut(union), 0.99)
+    # unit 141, past the first part on the axis through both: inside the
+    # union's cut-off, which is long along that axis, beyond both parts';
+    # unit 142 beyond the union's
+    expect_true(cut(union)[141])
+    expect_false(cut(parts[[1L]])[141] || cut(parts[[2L]])[141])
+    expect_identical(unname(rowSums(claims)[141:142]), c(0, 0))
+    # unit 143, between the parts, claimed by both fits: to the nearer under
+    # the pooled covariance
+    expect_true(cut(parts[[1L]])[143] && cut(parts[[2L]])[143])
+    pooled <- (79 * cov(x[1:80, ]) + 59 * cov(x[81:140, ])) / 138
+    nearer <- which.min(c(mahalanobis(x[143, ], colMeans(x[1:80, ]), pooled),
+                          mahalanobis(x[143, ], colMeans(x[81:140, ]), pooled)))
+    expect_identical(which(claims[143, ]), nearer)
+    expect_identical(unname(claims[1:140, 1L] | claims[1:140, 2L]), cut(union)[1:140] &
+                         (cut(parts[[1L]]) | cut(parts[[2L]]))[1:140])
+})
