@@ -146,8 +146,9 @@ first, while a part of at least \eqn{2 \max(15, 2(p + 1))}{2 max(15, 2 (p +
 nearest to it. The parts of one confirmed group share its \code{family},
 \code{confirmed} size, starts and support; \code{summary} lists the tests.
 On a group of normal units, trimmed as the claims trim it, a split is
-kept with probability about \code{alpha}; on untrimmed samples less often
-(1\% of 400 at 60 x 3, none of 400 at 300 x 2 or 315 x 4). Heavy tails are not split (none of 200 t5 samples of each of five
+kept with probability at most about \code{alpha} (at \code{alpha = 0.01},
+0 to 1\% of 400 samples at each of six sizes from 60 x 3 to 1000 x 5); on
+untrimmed samples less often. Heavy tails are not split (none of 200 t5 samples of each of five
 sizes), a skewed group seldom (independent chi-squared(3) coordinates: 0 to
 4.5\%), but a flat one is: uniform samples are split in 40\% at 60 x 3 and
 in all at 300 x 2 (bench/CLUSTERS.md). Groups of very different spread are
