@@ -152,7 +152,11 @@ untrimmed samples less often. Heavy tails are not split (none of 200 t5 samples 
 sizes), a skewed group seldom (independent chi-squared(3) coordinates: 0 to
 4.5\%), but a flat one is: uniform samples are split in 40\% at 60 x 3 and
 in all at 300 x 2 (bench/CLUSTERS.md). Groups of very different spread are
-parted along a boundary drawn with their pooled covariance.
+parted along a boundary drawn with their pooled covariance. A small group
+beside a larger one it touches lies at the test's limit: with a quarter of
+the units at distance 4 the best split's ratio is about that of normal
+samples, and in 9 of 100 samples of the three groups above the two smaller
+ones stay one group.
 }}
 \value{
 An object of class \code{"fs_clusters"}:
