@@ -155,8 +155,8 @@ in all at 300 x 2 (bench/CLUSTERS.md). Groups of very different spread are
 parted along a boundary drawn with their pooled covariance. A small group
 beside a larger one it touches lies at the test's limit: with a quarter of
 the units at distance 4 the best split's ratio is about that of normal
-samples, and in 9 of 100 samples of the three groups above the two smaller
-ones stay one group.
+samples, and in 9 of 100 samples of the three groups above two of them
+stay one group.
 }}
 \value{
 An object of class \code{"fs_clusters"}:
