@@ -157,7 +157,7 @@ beside a larger one it touches lies at the test's limit: with a quarter of
 the units at distance 4 the best split's ratio is about that of normal
 samples, and in 9 of 100 samples of the three groups above two of them
 stay one group.
-}}
+}
 \value{
 An object of class \code{"fs_clusters"}:
 \item{labels}{the label of every row of \code{x} (named by row): the group's
