@@ -645,7 +645,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
     }
     maxNorm = std::sqrt(maxNorm);
 
-    std::memset(s.inside, 0, n);
+    std::fill_n(s.inside, n, 0);
     for (int i = 0; i < m0; i++) {
         s.inside[start[i]] = 1;
         order[i] = start[i];
@@ -999,7 +999,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
             orderKnown = true;
             std::memcpy(checkpoint, order, needed * sizeof(int));
             checkpointSize = needed;
-            std::memset(nextInside, 0, n);
+            std::fill_n(nextInside, n, 0);
             for (int k = 0; k < needed; k++)
                 nextInside[order[k]] = 1;
             const R_xlen_t before = moves.size;
@@ -1010,7 +1010,7 @@ extern "C" attribute_hidden SEXP fs_update_search(SEXP xS, SEXP startS, SEXP mon
                 if (!nextInside[i] && s.inside[i])
                     record(moves, -(i + 1));
             moveCounts[t] = static_cast<int>(moves.size - before);
-            std::memset(s.inside, 0, n);
+            std::fill_n(s.inside, n, 0);
             for (int k = 0; k < needed; k++)
                 s.inside[order[k]] = 1;
             s.m = m + 1;
