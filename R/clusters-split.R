@@ -102,13 +102,26 @@ within_sscp <- function(z, side) {
 # split_nsim normal samples of n units in p variables, each trimmed as a
 # group's claims trim it (units beyond the 'level' cut-off of the sample's
 # own fit left out). Sorted; drawn from a seed fixed by (n, p, level), so the
-# same in every session, and kept for the session.
+# same in every session; kept for the session and, like the envelopes'
+# series, on disk (R/cache.R).
 split_null_cache <- new.env(parent = emptyenv())
 
 split_null <- function(n, p, level) {
     key <- paste(n, p, format(level, digits = 15))
     if (!is.null(split_null_cache[[key]]))
         return(split_null_cache[[key]])
+    disk_key <- paste("split null", key, split_nsim)
+    disk <- cache_enabled()
+    lambda <- if (disk) cache_read(disk_key, c(split_nsim, 1L))
+    if (is.null(lambda)) {
+        lambda <- simulated_split_null(n, p, level, key)
+        if (disk)
+            cache_write(disk_key, matrix(lambda))
+    }
+    split_null_cache[[key]] <- as.vector(lambda)
+}
+
+simulated_split_null <- function(n, p, level, key) {
     seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
     lambda <- with_seed(seed, vapply(seq_len(split_nsim), function(i) {
         g <- matrix(stats::rnorm(n * p), n, p)
@@ -118,7 +131,7 @@ split_null <- function(n, p, level) {
         s <- if (!is.null(z)) best_two_split(z)
         if (is.null(s)) 1 else s$lambda
     }, 0))
-    split_null_cache[[key]] <- sort(lambda)
+    sort(lambda)
 }
 
 # The split of whitened z that the test reads (native).

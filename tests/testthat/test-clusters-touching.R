@@ -118,3 +118,21 @@ test_that("the parts of a split group claim within their own fits' cut-offs, not
     expect_identical(unname(claims[1:140, 1L] | claims[1:140, 2L]), cut(union)[1:140] &
                          (cut(parts[[1L]]) | cut(parts[[2L]]))[1:140])
 })
+
+test_that("the split test's null is kept on disk and read back the same in a new session", {
+    key <- paste(47, 3, format(0.99, digits = 15))
+    rm(list = intersect(key, ls(split_null_cache)), envir = split_null_cache)
+    first <- split_null(47, 3, 0.99)
+    path <- cache_path(paste("split null", key, split_nsim))
+    expect_true(file.exists(path))
+    expect_identical(first, simulated_split_null(47, 3, 0.99, key))
+    # a new session's first call reads the file, not the simulation: a file
+    # of other values under the key is what it returns
+    rm(list = key, envir = split_null_cache)
+    expect_identical(split_null(47, 3, 0.99), first)
+    rm(list = key, envir = split_null_cache)
+    cache_write(paste("split null", key, split_nsim), matrix(first / 2))
+    expect_identical(split_null(47, 3, 0.99), first / 2)
+    rm(list = key, envir = split_null_cache)
+    cache_write(paste("split null", key, split_nsim), matrix(first))
+})
