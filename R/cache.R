@@ -188,6 +188,7 @@ make_room <- function(dir, size, bound, keep) {
 
 fs_cache_clear <- function() {
     rm(list = ls(simulation_cache, all.names = TRUE), envir = simulation_cache)
+    rm(list = ls(split_null_cache, all.names = TRUE), envir = split_null_cache)
     dir <- cache_dir()
     files <- c(list.files(dir, cache_file_pattern, full.names = TRUE),
                list.files(dir, partial_file_pattern, full.names = TRUE))

@@ -5,8 +5,10 @@
 Removes the files of simulated searches that \code{\link{fs_outliers}} (and
 \code{\link{fs_search}}, which applies it) keeps in the user's cache
 directory, \code{tools::R_user_dir("forwardsearch", "cache")}, and empties
-the session's cache of them. The next analysis of each \eqn{n}, \eqn{p} and
-start simulates its searches again; the bands are the same.
+the session's cache of them, and likewise the normal samples against which
+\code{\link{fs_clusters}} tests a split of touching groups. The next
+analysis of each \eqn{n}, \eqn{p} and start simulates its searches again;
+the bands and the tests are the same.
 }
 \usage{
 fs_cache_clear()
@@ -16,8 +18,8 @@ The cache holds one file per key (\eqn{n}, \eqn{p}, start rule and size,
 number of searches) and package version, at most 256 MB in all by default
 (the option \code{forwardsearch.cache_bytes}); older files are removed, least
 recently used first, when a new one would exceed that.
-\code{options(forwardsearch.cache = FALSE)} stops the rule from reading or
-writing the files; \code{fs_cache_clear} removes them either way. The
+\code{options(forwardsearch.cache = FALSE)} stops the rule and the split
+test from reading or writing the files; \code{fs_cache_clear} removes them either way. The
 directory is removed too when nothing else is left in it.
 }
 \value{
