@@ -142,8 +142,11 @@ their pooled covariance, and the ratio is read on the two new parts (a
 split whose parts take more than a quarter of their units from the other
 parts is not kept: it moved a boundary). Splitting goes on, largest part
 first, while a part of at least \eqn{2 \max(15, 2(p + 1))}{2 max(15, 2 (p +
-1))} units splits. Of the units the group claims, each part claims those
-nearest to it. The parts of one confirmed group share its \code{family},
+1))} units splits. Each part is then fitted on its units and claims, of
+the units the group claims, those within the \code{level} cut-off of its
+fit (the group's fit, over the union, reaches beyond its parts to the
+outliers about them); a unit that two parts claim goes to the nearer under
+their pooled covariance. The parts of one confirmed group share its \code{family},
 \code{confirmed} size, starts and support; \code{summary} lists the tests.
 On a group of normal units, trimmed as the claims trim it, a split is
 kept with probability at most about \code{alpha} (at \code{alpha = 0.01},
