@@ -1,8 +1,9 @@
 # Clustering from random starts (Atkinson, Riani and Cerioli 2006, 2018;
 # Atkinson and Riani 2007): tentative groups from the peaks of many searches
 # from random starts, each confirmed by a search from inside it read with the
-# outlier rule; units that no confirmed group or two of them claim stay
-# unassigned.
+# outlier rule, and split where it holds groups that touch
+# (R/clusters-split.R); units that no confirmed group or two of them claim
+# stay unassigned.
 
 # The rule's levels as it reads them: the trace's levels, then 1 - alpha.
 cluster_levels <- function(alpha) c(trace_levels, 1 - alpha)
