@@ -7,7 +7,7 @@
 # squares and products) is read against the same statistic of normal
 # samples, and a split kept only below their alpha quantile. After each
 # split the parts of the group are reallocated together, each unit to the
-# part nearest under their pooled covariance.
+# nearest of their means under their pooled covariance.
 
 # The fewest units a part of a split may hold.
 split_min <- function(p) max(15L, 2L * (p + 1L))
@@ -43,7 +43,7 @@ whitened <- function(x) {
 
 # The best split of whitened z in two: from each direction, the 1-D
 # two-means cut of the projections, then reallocation of each unit to the
-# nearer part's mean under the pooled within covariance (a linear rule)
+# nearer of the two means under the pooled within covariance (a linear rule)
 # until no unit moves. Returns side (1, 2) and lambda = det(W) / det(T) of
 # the split with the least lambda, or NULL where no direction leaves both
 # parts more than p + 1 units. A direction whose pooled within matrix turns
@@ -194,9 +194,9 @@ wilks_ratio <- function(x, a, b) {
     det(within_sscp(g, side)) / det(crossprod(sweep(g, 2L, colMeans(g))))
 }
 
-# The parts' units reallocated together: each unit to the part whose mean
-# is nearest under the pooled within covariance, until none moves (at most
-# 50 passes, and not to a part of p + 1 units or fewer). The parts come back
+# The parts' units reallocated together: each unit to the nearest of their
+# means under the pooled within covariance, until none moves (at most 50
+# passes, and not so that one is left with p + 1 units or fewer). The parts come back
 # in their order, each sorted.
 reallocated_parts <- function(x, parts) {
     units <- unlist(parts)
@@ -211,8 +211,8 @@ reallocated_parts <- function(x, parts) {
     lapply(split(units, part), sort)
 }
 
-# For each row of y, the part of g (rows labelled 'part') whose mean is
-# nearest under the pooled within covariance.
+# For each row of y, the label of the nearest of the means of the rows of
+# g labelled 'part', under their pooled within covariance.
 nearest_part <- function(y, g, part) {
     max.col(-pooled_distances(y, g, part), ties.method = "first")
 }
@@ -253,8 +253,8 @@ part_claims <- function(x, parts, claimed, level) {
 
 # The groups (labels 1..g of 'label', claims an n x g matrix) with touching
 # groups split where the test finds them ('split' FALSE: none tried). The
-# parts claim as part_claims() says, and a unit of the group is labelled by
-# the part that claims it (0 where none does). Returns the labels, the
+# parts claim as part_claims() says, and a unit of the group takes the
+# label of whichever claims it (0 where none does). Returns the labels, the
 # claims, the group each new group comes from (origin), and the tests read,
 # by group.
 split_groups <- function(x, label, claims, alpha, level, split) {

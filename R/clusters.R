@@ -441,8 +441,8 @@ start_labels <- function(tentative, verdict, groups, k) {
     g
 }
 
-# Starts that reach a confirmed group split in parts go to the part that
-# holds most of the units of their subset at the peak.
+# Starts that reach a confirmed group split in parts go to whichever of
+# them holds most of the units of their subset at the peak.
 start_parts <- function(start_group, tentative, random, label, origin) {
     split_family <- origin %in% origin[duplicated(origin)]
     at <- which(start_group > 0L & split_family[pmax(start_group, 1L)])

@@ -137,7 +137,7 @@ statistic is affine invariant, so its law under normality depends on \eqn{n}
 and \eqn{p} alone); the split is kept when fewer than \code{alpha} of them
 split as markedly, \eqn{p = (1 + \#\{\lambda_0 \le \lambda\}) / 200}{p = (1 +
 #{lambda0 <= lambda}) / 200}. After a split the parts of the group are
-reallocated together, each unit to the part whose mean is nearest under
+reallocated together, each unit to the nearest of their means under
 their pooled covariance, and the ratio is read on the two new parts (a
 split whose parts take more than a quarter of their units from the other
 parts is not kept: it moved a boundary). Splitting goes on, largest part
@@ -187,12 +187,12 @@ An object of class \code{"fs_clusters"}:
   \code{signal}, \code{homogeneous}, the minimum distances \code{d} at the
   steps \code{m}, and the \code{units} claimed.}
 \item{splits}{the split tests read, one row each (\code{NULL} when none
-  was): \code{group} (the family), the \code{size} of the part tried, the
+  was): \code{group} (the family), the \code{size} of the units tried, the
   \code{sizes} of its two parts after reallocation, \code{lambda},
   \code{p.value} and whether the \code{split} was kept.}
 \item{start_group}{for each start of the first round, the group its peak
-  reaches (0: none); in a split family, the part that holds most of its
-  subset at the peak.}
+  reaches (0: none); in a split family, whichever group of the family holds
+  most of its subset at the peak.}
 \item{random}{the first round's \code{\link{fs_random_starts}} result.}
 \item{data, n, p, k, share, alpha, level, split, rows, na.action, call}{the data
   clustered, its size, the arguments, the input row of each unit and the rows

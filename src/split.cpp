@@ -77,8 +77,8 @@ void gather(const Data &d, const std::vector<int> &side, int part, Part &into) {
     }
 }
 
-// Adds to the p x p 'sscp' the part's sum of squares and products about its
-// means, crossprod() (dsyrk) of its centred rows; 'product' holds p p
+// Adds to the p x p 'sscp' the sum of squares and products of one side of
+// the split about its means, crossprod() (dsyrk) of its centred rows; 'product' holds p p
 // values.
 void addSSCP(int p, const Part &part, std::vector<double> &product, double *sscp) {
     const char upper[] = "U", transT[] = "T";

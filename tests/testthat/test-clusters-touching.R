@@ -79,8 +79,8 @@ test_that("the parts' Wilks ratio and reallocation are those of their definition
                  tolerance = 1e-12)
     parts <- reallocated_parts(x, list(a, b))
     expect_setequal(unlist(parts), 1:70)
-    # at the fixed point every unit is nearest its own part's mean under the
-    # pooled covariance
+    # at the fixed point every unit is nearest the mean of its own side under
+    # the pooled covariance
     part <- integer(70)
     part[parts[[1L]]] <- 1L
     part[parts[[2L]]] <- 2L
