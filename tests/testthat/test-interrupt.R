@@ -16,15 +16,22 @@ expect_stopped_by_interrupt <- function(session, call) {
     expect_null(result$result)
 }
 
-test_that("an interrupt stops a long search quickly and the session goes on", {
+# A separate R session with the package loaded, for the slow tests only;
+# the caller closes it.
+package_session <- function() {
     skip_unless_slow()
     skip_if_not_installed("callr")
     session <- callr::r_session$new()
+    session$run(function() invisible(loadNamespace("forwardsearch")))
+    session
+}
+
+test_that("an interrupt stops a long search quickly and the session goes on", {
+    session <- package_session()
     on.exit(session$close(), add = TRUE)
     session$run(function() {
         set.seed(1)
         x <<- matrix(stats::rnorm(20000 * 5), 20000, 5)
-        invisible(loadNamespace("forwardsearch"))
     })
     # About twenty seconds uninterrupted on a current machine.
     expect_stopped_by_interrupt(session, function()
@@ -41,27 +48,21 @@ test_that("an interrupt stops a long search quickly and the session goes on", {
 })
 
 test_that("an interrupt stops a long boxplot start quickly and the session goes on", {
-    skip_unless_slow()
-    skip_if_not_installed("callr")
-    session <- callr::r_session$new()
+    session <- package_session()
     on.exit(session$close(), add = TRUE)
     # Rounded values tie, so every hull is taken from all units left: some
     # seconds a pair of variables.
     session$run(function() {
         set.seed(3)
         z <<- round(matrix(stats::rnorm(300000 * 3), 300000, 3), 1)
-        invisible(loadNamespace("forwardsearch"))
     })
     expect_stopped_by_interrupt(session, function() forwardsearch:::start_boxplot(z))
     expect_identical(session$run(function() sum(dim(z))), 300003L)
 })
 
 test_that("an interrupt stops a long bisection envelope quickly and the session goes on", {
-    skip_unless_slow()
-    skip_if_not_installed("callr")
-    session <- callr::r_session$new()
+    session <- package_session()
     on.exit(session$close(), add = TRUE)
-    session$run(function() invisible(loadNamespace("forwardsearch")))
     # Several minutes uninterrupted: O(n^2) summands per level.
     expect_stopped_by_interrupt(session, function()
         forwardsearch::fs_envelope(20000, 5, 6, method = "bisection"))
