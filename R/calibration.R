@@ -155,8 +155,7 @@ simulation_entry <- function(n, p, m0, start, scaled, nsim, cores = NULL, cluste
     disk <- cache_enabled()
     series <- if (disk) cache_read(key, c(n - p - 1L, nsim))
     if (is.null(series)) {
-        seed <- sum(utf8ToInt(samples) * seq_along(utf8ToInt(samples))) %% .Machine$integer.max
-        seeds <- simulation_seeds(nsim, as.integer(seed))
+        seeds <- simulation_seeds(nsim, key_seed(samples))
         backend <- rule_backend(cores, cluster)
         announce_long_search(nsim * (search_seconds(n, p, p + 1L, engine) +
                                      start_seconds(n, p, start)) /

@@ -122,12 +122,9 @@ split_null <- function(n, p, level) {
 }
 
 simulated_split_null <- function(n, p, level, key) {
-    seed <- sum(utf8ToInt(key) * seq_along(utf8ToInt(key))) %% .Machine$integer.max
-    lambda <- with_seed(seed, vapply(seq_len(split_nsim), function(i) {
+    lambda <- with_seed(key_seed(key), vapply(seq_len(split_nsim), function(i) {
         g <- matrix(stats::rnorm(n * p), n, p)
-        inside <- stats::mahalanobis(g, colMeans(g), stats::cov(g)) <=
-            distance_cutoff(n, p, level)^2
-        z <- whitened(g[inside, , drop = FALSE])
+        z <- whitened(g[within_cutoff(g, seq_len(n), level), , drop = FALSE])
         s <- if (!is.null(z)) best_two_split(z)
         if (is.null(s)) 1 else s$lambda
     }, 0))
@@ -235,13 +232,9 @@ pooled_distances <- function(y, g, part) {
 # fit is singular claims what the group claims. An n x (parts) logical
 # matrix, a unit claimed by one part at most.
 part_claims <- function(x, parts, claimed, level) {
-    p <- ncol(x)
     within <- vapply(parts, function(u) {
-        S <- stats::cov(x[u, , drop = FALSE])
-        if (!(rcond(S) > 1e-10))
-            return(claimed)
-        claimed & stats::mahalanobis(x, colMeans(x[u, , drop = FALSE]), S) <=
-            distance_cutoff(length(u), p, level)^2
+        own <- within_cutoff(x, u, level)
+        if (is.null(own)) claimed else claimed & own
     }, logical(nrow(x)))
     within <- matrix(within, nrow(x))
     d <- pooled_distances(x, x[unlist(parts), , drop = FALSE],

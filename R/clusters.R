@@ -419,14 +419,11 @@ distance_claims <- function(x, claims, level) {
     alone <- claims & rowSums(claims) == 1L
     for (b in seq_len(ncol(claims))) {
         own <- which(alone[, b])
-        c <- length(own)
-        if (c <= p + 1L)
+        if (length(own) <= p + 1L)
             next
-        g <- x[own, , drop = FALSE]
-        S <- stats::cov(g)
-        if (!(rcond(S) > 1e-10))
-            next
-        claims[, b] <- stats::mahalanobis(x, colMeans(g), S) <= distance_cutoff(c, p, level)^2
+        within <- within_cutoff(x, own, level)
+        if (!is.null(within))
+            claims[, b] <- within
     }
     claims
 }

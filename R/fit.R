@@ -94,6 +94,16 @@ distance_cutoff <- function(m, p, level) {
     sqrt((m^2 - 1) * p / (m * (m - p)) * stats::qf(level, p, m - p))
 }
 
+# Whether each row of x lies within the 'level' cut-off of the fit (mean
+# and covariance) of its rows 'units'; NULL where that fit is singular.
+within_cutoff <- function(x, units, level) {
+    g <- x[units, , drop = FALSE]
+    S <- stats::cov(g)
+    if (!(rcond(S) > 1e-10))
+        return(NULL)
+    stats::mahalanobis(x, colMeans(g), S) <= distance_cutoff(length(units), ncol(x), level)^2
+}
+
 print.fs_fit <- function(x, digits = 4L, ...) {
     declared <- sum(x$outlying & x$subset)
     cat("Fit of the subset of m = ", x$m, " of ", x$n, " units (", sum(!x$subset), " outside",

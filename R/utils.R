@@ -1,5 +1,11 @@
 # Small helpers shared by the R layer.
 
+# A seed fixed by the text of a key, the same in every session.
+key_seed <- function(key) {
+    codes <- utf8ToInt(key)
+    as.integer(sum(codes * seq_along(codes)) %% .Machine$integer.max)
+}
+
 # Evaluates 'expr' with the RNG seeded by 'seed' (when not NULL), leaving the
 # caller's random number stream as it was. 'seed' is NULL or an integer.
 with_seed <- function(seed, expr) {
