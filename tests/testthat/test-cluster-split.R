@@ -18,7 +18,7 @@ split_samples <- list(
     rounded = function() round(matrix(rnorm(150 * 3), 150))
 )
 
-test_that("the native two-part split matches the plain-R split", {
+test_that("the native split in two matches the plain-R split", {
     for (name in names(split_samples)) {
         set.seed(7)
         z <- forwardsearch:::whitened(split_samples[[name]]())
@@ -31,7 +31,7 @@ test_that("the native two-part split matches the plain-R split", {
     }
 })
 
-test_that("the native two-part split is NULL where no direction leaves both parts large", {
+test_that("the native split in two is NULL where no direction leaves both parts large", {
     # Ten units on four variables: a part of more than five leaves the
     # other five or fewer.
     set.seed(3)
